@@ -1,0 +1,279 @@
+#include "byte_stream.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+#include "file_platform.h"
+
+namespace {
+
+// Small enough to come from the ordinary heap (larger blocks cost an mmap and munmap per stream),
+// large enough that a big copy runs at the speed of the disk.
+constexpr std::size_t buffer_size = 64 * 1024;
+
+// Zero runs from this size on are allocated by the file system where it can.
+constexpr std::uint64_t allocation_threshold = 1024 * 1024;
+
+}  // namespace
+
+// The C library's own buffering is switched off: the stream keeps one buffer of its own, so that
+// single bytes cost no call into the library and blocks go to the system in one piece.
+struct ByteStream {
+  ByteStream(std::FILE* opened, bool for_writing) : file(opened), writing(for_writing) {}
+
+  std::FILE* file;
+  bool writing;
+  bool at_end = false;     // read streams: a read found no byte; cleared by seek_to
+  bool end_of_file = false;  // read streams: the buffer holds everything up to the end
+  int error = 0;           // errno of the first failed read or write
+  std::uint64_t buffer_offset = 0;  // read streams: file offset of buffer[0]
+  std::size_t position = 0;         // read: next byte in buffer; write: bytes waiting
+  std::size_t filled = 0;           // read streams: bytes valid in buffer
+  unsigned char buffer[buffer_size];
+};
+
+namespace {
+
+void record_error(ByteStream& stream) {
+  if (stream.error == 0) {
+    stream.error = errno != 0 ? errno : EIO;
+  }
+}
+
+// Reads the next block; false when there is none (end of file, or a read error).
+bool refill(ByteStream& source) {
+  source.buffer_offset += source.filled;
+  source.position = 0;
+  source.filled = 0;
+  if (source.end_of_file || source.error != 0) {
+    return false;
+  }
+  errno = 0;
+  source.filled = std::fread(source.buffer, 1, buffer_size, source.file);
+  if (source.filled < buffer_size) {
+    if (std::ferror(source.file)) {
+      record_error(source);
+    } else {
+      source.end_of_file = true;
+    }
+  }
+  return source.filled > 0;
+}
+
+void flush(ByteStream& destination) {
+  if (destination.position > 0 && destination.error == 0) {
+    errno = 0;
+    if (std::fwrite(destination.buffer, 1, destination.position, destination.file) !=
+        destination.position) {
+      record_error(destination);
+    }
+  }
+  destination.position = 0;
+}
+
+void write_block(ByteStream& destination, const unsigned char* bytes, std::size_t count) {
+  if (destination.position == 0 && count >= buffer_size) {
+    if (destination.error == 0) {
+      errno = 0;
+      if (std::fwrite(bytes, 1, count, destination.file) != count) {
+        record_error(destination);
+      }
+    }
+    return;
+  }
+  while (count > 0) {
+    std::size_t taken = std::min(count, buffer_size - destination.position);
+    std::memcpy(destination.buffer + destination.position, bytes, taken);
+    destination.position += taken;
+    bytes += taken;
+    count -= taken;
+    if (destination.position == buffer_size) {
+      flush(destination);
+    }
+  }
+}
+
+void fill_bytes(ByteStream& destination, unsigned char value, std::uint64_t count) {
+  while (count > 0) {
+    std::size_t room = buffer_size - destination.position;
+    std::size_t taken = count < room ? static_cast<std::size_t>(count) : room;
+    std::memset(destination.buffer + destination.position, value, taken);
+    destination.position += taken;
+    count -= taken;
+    if (destination.position == buffer_size) {
+      flush(destination);
+    }
+  }
+}
+
+std::FILE* open_unbuffered(const char* path, const char* mode) {
+  std::FILE* file = std::fopen(path, mode);
+  if (file != nullptr) {
+    std::setvbuf(file, nullptr, _IONBF, 0);
+  }
+  return file;
+}
+
+// Closes the file; the stream's first error, or the close's own.
+int close_file(ByteStream& stream) {
+  if (stream.writing) {
+    flush(stream);
+  }
+  errno = 0;
+  if (std::fclose(stream.file) != 0) {
+    record_error(stream);
+  }
+  return stream.error;
+}
+
+}  // namespace
+
+void ByteStreamCloser::operator()(ByteStream* stream) const {
+  close_file(*stream);
+  delete stream;
+}
+
+Stream open_read(const char* path) {
+  std::FILE* file = open_unbuffered(path, "rb");
+  if (file == nullptr) {
+    return nullptr;
+  }
+  Stream source(new ByteStream(file, false));
+  // The first block is read at once: what opens but cannot be read, such as a folder, is then
+  // refused here, before the caller has created any output.
+  refill(*source);
+  if (source->error != 0) {
+    int error = source->error;
+    source.reset();
+    errno = error;
+    return nullptr;
+  }
+  return source;
+}
+
+Stream open_write(const char* path) {
+  std::FILE* file = open_unbuffered(path, "wb");
+  if (file == nullptr) {
+    return nullptr;
+  }
+  return Stream(new ByteStream(file, true));
+}
+
+int read_byte(ByteStream& source) {
+  if (source.at_end) {
+    return end_marker;
+  }
+  if (source.position == source.filled && !refill(source)) {
+    source.at_end = true;
+    return end_marker;
+  }
+  return source.buffer[source.position++];
+}
+
+int write_byte(int value, ByteStream& destination) {
+  if (destination.position == buffer_size) {
+    flush(destination);
+  }
+  auto byte = static_cast<unsigned char>(value & 0xFF);
+  destination.buffer[destination.position++] = byte;
+  return destination.error == 0 ? byte : end_marker;
+}
+
+void seek_to(ByteStream& source, std::uint64_t offset) {
+  source.at_end = false;
+  // A target inside the buffer needs no trip to the file: the bytes there are the file's.
+  if (offset >= source.buffer_offset && offset - source.buffer_offset <= source.filled) {
+    source.position = static_cast<std::size_t>(offset - source.buffer_offset);
+    return;
+  }
+  std::clearerr(source.file);
+  source.end_of_file = false;
+  source.buffer_offset = offset;
+  source.position = 0;
+  source.filled = 0;
+  errno = 0;
+  if (!seek_file(source.file, offset)) {
+    record_error(source);
+  }
+}
+
+bool stream_failed(const ByteStream& stream) { return stream.error != 0; }
+
+bool close_stream(Stream stream) {
+  int error = close_file(*stream);
+  delete stream.release();
+  if (error != 0) {
+    errno = error;
+    return false;
+  }
+  return true;
+}
+
+std::uint64_t copy_to_end(ByteStream& source, ByteStream& destination) {
+  std::uint64_t copied = 0;
+  while (!source.at_end) {
+    if (source.position == source.filled && !refill(source)) {
+      source.at_end = true;
+      break;
+    }
+    std::size_t available = source.filled - source.position;
+    write_block(destination, source.buffer + source.position, available);
+    source.position = source.filled;
+    copied += available;
+  }
+  return copied;
+}
+
+bool copy_file(const char* source_path, const char* destination_path) {
+  Stream source = open_read(source_path);
+  if (!source) {
+    return false;
+  }
+  Stream destination = open_write(destination_path);
+  if (!destination) {
+    return false;
+  }
+  copy_to_end(*source, *destination);
+  bool read = close_stream(std::move(source));
+  bool written = close_stream(std::move(destination));
+  return read && written;
+}
+
+void copy_counted(ByteStream& source, ByteStream& destination, std::uint64_t count) {
+  while (count > 0) {
+    if (source.at_end || (source.position == source.filled && !refill(source))) {
+      source.at_end = true;
+      fill_bytes(destination, static_cast<unsigned char>(end_marker), count);
+      return;
+    }
+    std::size_t available = source.filled - source.position;
+    std::size_t taken = count < available ? static_cast<std::size_t>(count) : available;
+    write_block(destination, source.buffer + source.position, taken);
+    source.position += taken;
+    count -= taken;
+  }
+}
+
+void fill_zero(ByteStream& destination, std::int64_t count) {
+  if (count <= 0) {
+    return;
+  }
+  auto zeros = static_cast<std::uint64_t>(count);
+  if (zeros >= allocation_threshold && destination.error == 0) {
+    flush(destination);
+    errno = 0;
+    switch (allocate_zeros(destination.file, zeros)) {
+      case ZeroAllocation::done:
+        return;
+      case ZeroAllocation::failed:
+        record_error(destination);
+        return;
+      case ZeroAllocation::unsupported:
+        break;
+    }
+  }
+  fill_bytes(destination, 0x00, zeros);
+}

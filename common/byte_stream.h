@@ -1,0 +1,65 @@
+// Byte streams: the only way the programs touch files.
+//
+// A stream is one file opened in binary mode, either for reading or for writing, never both.
+// Bytes pass unchanged in both directions. Whoever opens a stream owns it and closes it with
+// close_stream, which says whether everything done with the stream worked; the Stream handle
+// only makes sure that a forgotten stream is still closed.
+//
+// The loops (copy_to_end, copy_file, copy_counted, fill_zero) have the meaning of a byte-by-byte
+// loop over read_byte and write_byte, but move whole blocks through the stream buffers.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+struct ByteStream;
+
+struct ByteStreamCloser {
+  void operator()(ByteStream* stream) const;
+};
+
+using Stream = std::unique_ptr<ByteStream, ByteStreamCloser>;
+
+// What read_byte yields at the end of a file; written back with write_byte it becomes 0xFF.
+constexpr int end_marker = -1;
+
+// Opens an existing file for binary reading, at offset 0. No stream when the file cannot be opened
+// or its first read fails (a folder, say); errno then tells why.
+Stream open_read(const char* path);
+
+// Creates the file, or empties it at once, for binary writing. No stream when it cannot be opened
+// for writing; errno then tells why, and an existing file keeps its contents.
+Stream open_write(const char* path);
+
+// The next byte (0 to 255), or end_marker at the end of the file or on a read error. Once at the
+// end, every later call yields end_marker again until seek_to moves the stream.
+int read_byte(ByteStream& source);
+
+// Stores the low 8 bits of value. Yields the byte stored, or end_marker once writing has failed.
+int write_byte(int value, ByteStream& destination);
+
+// Moves a read stream to offset bytes from the start and leaves its end state; an offset at or
+// beyond the end of the file is allowed, and the next read then yields end_marker.
+void seek_to(ByteStream& source, std::uint64_t offset);
+
+// True once a read (as opposed to reaching the end) or a write on the stream has failed.
+bool stream_failed(const ByteStream& stream);
+
+// Writes out what is buffered and closes the file. True when every read found a byte or the end
+// and every byte written reached the file; otherwise false, with errno set to the first error.
+bool close_stream(Stream stream);
+
+// Copies the source from its position to its end; yields the number of bytes copied.
+std::uint64_t copy_to_end(ByteStream& source, ByteStream& destination);
+
+// Copies one whole file into another (a different file). False when either cannot be opened, in
+// which case the destination is not touched when the source was the one missing, or when reading
+// or writing failed.
+bool copy_file(const char* source_path, const char* destination_path);
+
+// Reads count values and writes each of them: exactly count bytes, 0xFF for each read at or
+// beyond the end of the source.
+void copy_counted(ByteStream& source, ByteStream& destination, std::uint64_t count);
+
+// Writes count bytes 0x00; a count of 0 or less writes nothing.
+void fill_zero(ByteStream& destination, std::int64_t count);

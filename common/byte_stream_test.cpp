@@ -1,0 +1,232 @@
+#include "byte_stream.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "test_files.h"
+
+namespace {
+
+class ByteStreamTest : public ::testing::Test {
+ protected:
+  std::string path(const std::string& name) const { return (folder_ / name).string(); }
+
+  // What a write stream leaves in a new file after write_to has run on it.
+  template <typename Writer>
+  std::string written_by(Writer write_to) {
+    Stream destination = open_write(path("out").c_str());
+    EXPECT_TRUE(destination);
+    write_to(*destination);
+    EXPECT_TRUE(close_stream(std::move(destination)));
+    return read_file(folder_ / "out");
+  }
+
+  Stream reader_of(const std::string& bytes) {
+    write_file(folder_ / "in", bytes);
+    Stream source = open_read(path("in").c_str());
+    EXPECT_TRUE(source);
+    return source;
+  }
+
+  TempFolder folder_;
+};
+
+TEST_F(ByteStreamTest, EmptyFileYieldsEndMarkerOnEveryRead) {
+  Stream source = reader_of("");
+  for (int read = 0; read < 3; ++read) {
+    EXPECT_EQ(read_byte(*source), end_marker);
+  }
+  EXPECT_TRUE(close_stream(std::move(source)));
+}
+
+TEST_F(ByteStreamTest, EndStateLastsUntilSeek) {
+  Stream source = reader_of("AB");
+  EXPECT_EQ(read_byte(*source), 'A');
+  EXPECT_EQ(read_byte(*source), 'B');
+  EXPECT_EQ(read_byte(*source), end_marker);
+  EXPECT_EQ(read_byte(*source), end_marker);
+  seek_to(*source, 0);
+  EXPECT_EQ(read_byte(*source), 'A');
+  seek_to(*source, 1);
+  EXPECT_EQ(read_byte(*source), 'B');
+  seek_to(*source, 2);
+  EXPECT_EQ(read_byte(*source), end_marker);
+  seek_to(*source, 1000);
+  EXPECT_EQ(read_byte(*source), end_marker);
+  seek_to(*source, 0);
+  EXPECT_EQ(read_byte(*source), 'A');
+  EXPECT_TRUE(close_stream(std::move(source)));
+}
+
+// Files larger than the stream buffer, with seeks inside and outside what is buffered.
+TEST_F(ByteStreamTest, SeekReadsTheByteAtTheOffsetAnywhereInALargeFile) {
+  const std::string bytes = pattern_bytes(300000, 1);
+  Stream source = reader_of(bytes);
+  for (std::uint64_t offset : {0u, 65535u, 65536u, 200000u, 10u, 299999u, 131072u, 5u}) {
+    seek_to(*source, offset);
+    EXPECT_EQ(read_byte(*source), static_cast<unsigned char>(bytes[offset])) << offset;
+  }
+  seek_to(*source, 300000);
+  EXPECT_EQ(read_byte(*source), end_marker);
+  EXPECT_TRUE(close_stream(std::move(source)));
+}
+
+TEST_F(ByteStreamTest, WriteByteStoresTheLowEightBits) {
+  const std::string written = written_by([](ByteStream& out) {
+    for (int value : {-1, 0x160, 256, 0x41, 255}) {
+      write_byte(value, out);
+    }
+  });
+  EXPECT_EQ(written, std::string("\xFF\x60\x00\x41\xFF", 5));
+}
+
+TEST_F(ByteStreamTest, LineEndsAndEndOfTextPassUnchanged) {
+  const std::string bytes("\x0D\x0A\x0A\x1A\xFF\x0D", 6);
+  Stream source = reader_of(bytes);
+  const std::string written = written_by([&](ByteStream& out) {
+    for (int byte = read_byte(*source); byte != end_marker; byte = read_byte(*source)) {
+      write_byte(byte, out);
+    }
+  });
+  EXPECT_EQ(written, bytes);
+  EXPECT_TRUE(close_stream(std::move(source)));
+}
+
+TEST_F(ByteStreamTest, CopyCountedPadsWithFFBeyondTheEnd) {
+  const std::string bytes = pattern_bytes(300, 2);
+  Stream source = reader_of(bytes);
+  seek_to(*source, 200);
+  const std::string written = written_by([&](ByteStream& out) {
+    copy_counted(*source, out, 2048);
+    copy_counted(*source, out, 2048);
+  });
+  EXPECT_TRUE(same_bytes(written, bytes.substr(200) + std::string(1948 + 2048, '\xFF')));
+  EXPECT_TRUE(close_stream(std::move(source)));
+}
+
+TEST_F(ByteStreamTest, CopyCountedAdvancesOverWhatItCopied) {
+  const std::string bytes = pattern_bytes(200000, 3);
+  Stream source = reader_of(bytes);
+  const std::string written = written_by([&](ByteStream& out) {
+    copy_counted(*source, out, 70000);
+    write_byte(read_byte(*source), out);
+    copy_counted(*source, out, 1);
+  });
+  EXPECT_TRUE(same_bytes(written, bytes.substr(0, 70002)));
+  EXPECT_TRUE(close_stream(std::move(source)));
+}
+
+TEST_F(ByteStreamTest, FillZeroWritesCountZerosAndNothingForZeroOrLess) {
+  struct Case {
+    std::int64_t count;
+    std::size_t zeros;
+  };
+  for (Case c : {Case{0, 0}, Case{-1, 0}, Case{5, 5}, Case{-2147483648LL, 0}, Case{70000, 70000}}) {
+    const std::string written = written_by([&](ByteStream& out) {
+      write_byte('<', out);
+      fill_zero(out, c.count);
+      write_byte('>', out);
+    });
+    EXPECT_EQ(written, "<" + std::string(c.zeros, '\0') + ">") << c.count;
+  }
+}
+
+// Large runs may be allocated by the file system instead of written: they must read back as
+// zeros in the right place, with the file's space really taken.
+TEST_F(ByteStreamTest, LargeZeroFillReadsBackAsZerosAndIsNotSparse) {
+  const std::int64_t count = 3 * 1024 * 1024 + 7;
+  const std::string written = written_by([&](ByteStream& out) {
+    write_byte('<', out);
+    fill_zero(out, count);
+    write_byte('>', out);
+  });
+  EXPECT_TRUE(same_bytes(written, "<" + std::string(count, '\0') + ">"));
+  struct stat status {};
+  ASSERT_EQ(stat(path("out").c_str(), &status), 0);
+  EXPECT_GE(static_cast<std::int64_t>(status.st_blocks) * 512, count);
+}
+
+TEST_F(ByteStreamTest, CopyFileCopiesEveryByteValueAndEmptyFiles) {
+  std::string every_value;
+  for (int value = 0; value < 256; ++value) {
+    every_value += static_cast<char>(value);
+  }
+  for (const std::string& bytes : {every_value, std::string(), pattern_bytes(150000, 4)}) {
+    write_file(folder_ / "source", bytes);
+    ASSERT_TRUE(copy_file(path("source").c_str(), path("copy").c_str()));
+    EXPECT_TRUE(same_bytes(read_file(folder_ / "copy"), bytes));
+  }
+}
+
+TEST_F(ByteStreamTest, CopyFileWithMissingSourceLeavesTheDestinationAlone) {
+  write_file(folder_ / "copy", "keep");
+  EXPECT_FALSE(copy_file(path("missing").c_str(), path("copy").c_str()));
+  EXPECT_EQ(read_file(folder_ / "copy"), "keep");
+  EXPECT_FALSE(copy_file(path("missing").c_str(), path("new").c_str()));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "new"));
+}
+
+TEST_F(ByteStreamTest, CopyFileFailsWhenTheDestinationCannotBeOpenedOrWritten) {
+  write_file(folder_ / "source", "bytes");
+  std::filesystem::create_directory(folder_ / "folder");
+  EXPECT_FALSE(copy_file(path("source").c_str(), path("folder").c_str()));
+  EXPECT_FALSE(copy_file(path("source").c_str(), "/dev/full"));
+  EXPECT_EQ(read_file(folder_ / "source"), "bytes");
+}
+
+TEST_F(ByteStreamTest, OpenWriteEmptiesAnExistingFileAtOnce) {
+  write_file(folder_ / "out", "old contents");
+  Stream destination = open_write(path("out").c_str());
+  ASSERT_TRUE(destination);
+  EXPECT_EQ(read_file(folder_ / "out"), "");
+  EXPECT_TRUE(close_stream(std::move(destination)));
+  EXPECT_EQ(read_file(folder_ / "out"), "");
+}
+
+TEST_F(ByteStreamTest, OpenFailuresGiveNoStreamAndTellWhy) {
+  std::filesystem::create_directory(folder_ / "folder");
+  errno = 0;
+  EXPECT_FALSE(open_read(path("missing").c_str()));
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "missing"));
+  errno = 0;
+  EXPECT_FALSE(open_read(path("folder").c_str()));
+  EXPECT_EQ(errno, EISDIR);
+  errno = 0;
+  EXPECT_FALSE(open_write(path("folder").c_str()));
+  EXPECT_EQ(errno, EISDIR);
+  errno = 0;
+  EXPECT_FALSE(open_write(path("no/such/folder").c_str()));
+  EXPECT_EQ(errno, ENOENT);
+}
+
+// /dev/full accepts the open and refuses every write, as a full disk does.
+TEST_F(ByteStreamTest, CloseReportsWritesThatDidNotReachTheFile) {
+  struct Case {
+    const char* what;
+    void (*write)(ByteStream&);
+  };
+  const Case cases[] = {
+      {"one byte", [](ByteStream& out) { write_byte(0, out); }},
+      {"small fill", [](ByteStream& out) { fill_zero(out, 100); }},
+      {"large fill", [](ByteStream& out) { fill_zero(out, 4 * 1024 * 1024); }},
+  };
+  for (const Case& c : cases) {
+    Stream destination = open_write("/dev/full");
+    ASSERT_TRUE(destination) << c.what;
+    c.write(*destination);
+    errno = 0;
+    EXPECT_FALSE(close_stream(std::move(destination))) << c.what;
+    EXPECT_EQ(errno, ENOSPC) << c.what;
+  }
+  Stream unused = open_write("/dev/full");
+  ASSERT_TRUE(unused);
+  EXPECT_TRUE(close_stream(std::move(unused))) << "nothing written, nothing lost";
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+// dummygen: creates a file of zero bytes.
+//
+//   dummygen NAME HEXSIZE
+//
+// NAME is created, or emptied when it exists, and then holds exactly HEXSIZE bytes 0x00. HEXSIZE
+// is hexadecimal: optional white space, sign and "0x", then digits in either case; only its last
+// eight digits count, and "-" takes the 32-bit two's complement, so that it ranges over 0 to
+// 0xFFFFFFFF bytes. Further arguments are ignored.
+//
+// Before writing it prints "Genarating 0x<size> bytes of dummy file '<NAME>'." on standard output.
+// Errors go to standard error: the system's text for a file that cannot be opened or written, a
+// "dummygen: ..." line for a size that holds no number (the file is then not touched).
+//
+// Exit status: 0 when the file was written, -1 with fewer than two arguments (silently) or on an
+// error.
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "byte_stream.h"
+#include "hex_count.h"
+
+namespace {
+
+constexpr int status_success = 0;
+constexpr int status_failure = -1;
+
+void print_system_error() { std::fprintf(stderr, "%s\n", std::strerror(errno)); }
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (argc < 3) {
+    return status_failure;
+  }
+  const char* name = argv[1];
+  const char* size = argv[2];
+
+  // Checked before the open: a mistyped size must not empty an existing file.
+  std::optional<std::uint32_t> count = parse_hex_count(size);
+  if (!count) {
+    std::fprintf(stderr, "dummygen: invalid size '%s': expected a hexadecimal byte count\n", size);
+    return status_failure;
+  }
+
+  Stream file = open_write(name);
+  if (!file) {
+    print_system_error();
+    return status_failure;
+  }
+  std::printf("Genarating 0x%x bytes of dummy file '%s'.\n", static_cast<unsigned>(*count), name);
+  fill_zero(*file, static_cast<std::int64_t>(*count));
+  if (!close_stream(std::move(file))) {
+    print_system_error();
+    return status_failure;
+  }
+  return status_success;
+}

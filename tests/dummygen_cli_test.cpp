@@ -1,0 +1,150 @@
+// Runs the real dummygen in fresh folders and checks both streams, the exit status and the file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "run_process.h"
+#include "test_files.h"
+
+namespace {
+
+std::string message(const std::string& hex_count, const std::string& name) {
+  return "Genarating 0x" + hex_count + " bytes of dummy file '" + name + "'.\n";
+}
+
+std::string system_error(int error) { return std::string(std::strerror(error)) + "\n"; }
+
+class DummygenTest : public ::testing::Test {
+ protected:
+  ProcessResult run(const std::vector<std::string>& arguments) {
+    return run_process(DUMMYGEN_PROGRAM, arguments, folder_.path());
+  }
+
+  TempFolder folder_;
+};
+
+// Each run goes over an existing file that is longer than the new one.
+TEST_F(DummygenTest, WritesTheCountThatTheMessageShows) {
+  struct Case {
+    const char* size;
+    const char* shown;
+    std::size_t bytes;
+  };
+  const Case cases[] = {
+      {"100", "100", 256},     {"0x100", "100", 256}, {"0X100", "100", 256},
+      {"+100", "100", 256},    {" \t100", "100", 256}, {"100xyz", "100", 256},
+      {"FF", "ff", 255},       {"0", "0", 0},         {"100000000", "0", 0},
+      {"-0", "0", 0},          {"3E8", "3e8", 1000},  {"0x00000001", "1", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("size argument '") + c.size + "'");
+    write_file(folder_ / "dummy.bin", std::string(5000, 'x'));
+
+    ProcessResult result = run({"dummy.bin", c.size});
+
+    EXPECT_EQ(result.out, message(c.shown, "dummy.bin"));
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(folder_holds(folder_.path(), {{"dummy.bin", std::string(c.bytes, '\0')}}));
+  }
+}
+
+TEST_F(DummygenTest, NameIsUsedByteForByteAndFurtherArgumentsAreIgnored) {
+  const std::string name = "my dummy \x82\xb1 'file'.bin";
+  ProcessResult result = run({name, "10", "extra", "-compatiblerom"});
+  EXPECT_EQ(result.out, message("10", name));
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(folder_holds(folder_.path(), {{name, std::string(16, '\0')}}));
+}
+
+TEST_F(DummygenTest, TooFewArgumentsEndSilentlyWithMinusOne) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{}, std::vector<std::string>{"dummy.bin"}}) {
+    ProcessResult result = run(arguments);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, seen_status(-1));
+    EXPECT_TRUE(folder_holds(folder_.path(), {}));
+  }
+}
+
+// A mistyped size must not destroy the file that the name points at.
+TEST_F(DummygenTest, SizeWithoutANumberIsAnErrorAndTouchesNothing) {
+  for (const char* size : {"", "zz", "  ", "-", "+", "0x", "-0x", "x10", "save.dat"}) {
+    SCOPED_TRACE(std::string("size argument '") + size + "'");
+    write_file(folder_ / "save.dat", "precious");
+
+    ProcessResult result = run({"save.dat", size});
+    ProcessResult new_name = run({"new.dat", size});
+
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "dummygen: invalid size '" + std::string(size) +
+                  "': expected a hexadecimal byte count\n");
+    EXPECT_EQ(result.status, seen_status(-1));
+    EXPECT_EQ(new_name.status, seen_status(-1));
+    EXPECT_TRUE(folder_holds(folder_.path(), {{"save.dat", "precious"}}));
+  }
+}
+
+TEST_F(DummygenTest, NameThatCannotBeOpenedGivesTheSystemsErrorText) {
+  std::filesystem::create_directory(folder_ / "folder");
+  struct Case {
+    const char* name;
+    int error;
+  };
+  for (Case c : {Case{"no/such/dummy.bin", ENOENT}, Case{"folder", EISDIR}, Case{"", ENOENT}}) {
+    SCOPED_TRACE(std::string("name '") + c.name + "'");
+    ProcessResult result = run({c.name, "100"});
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, system_error(c.error));
+    EXPECT_EQ(result.status, seen_status(-1));
+    EXPECT_TRUE(folder_holds(folder_.path(), {{"folder", "<folder>"}}));
+  }
+}
+
+// /dev/full takes the open and refuses the writes, as a full disk does.
+TEST_F(DummygenTest, WriteFailureIsReportedAfterTheMessage) {
+  for (const char* size : {"100", "400000"}) {
+    SCOPED_TRACE(std::string("size argument '") + size + "'");
+    ProcessResult result = run({"/dev/full", size});
+    EXPECT_EQ(result.out, message(size, "/dev/full"));
+    EXPECT_EQ(result.err, system_error(ENOSPC));
+    EXPECT_EQ(result.status, seen_status(-1));
+  }
+}
+
+// The largest count, 0xFFFFFFFF bytes, given as -1. Only a sample of the file is read back: the
+// rest is checked by its size and by the space it really takes (it must not be sparse).
+TEST_F(DummygenTest, MinusOneGivesTheLargestFileInFull) {
+  const std::uint64_t count = 0xFFFFFFFFu;
+  if (std::filesystem::space(folder_.path()).available < count + (std::uint64_t{4} << 30)) {
+    GTEST_SKIP() << "needs 8 GiB of free space in the temporary folder";
+  }
+  ProcessResult result = run({"big.bin", "-1"});
+  EXPECT_EQ(result.out, message("ffffffff", "big.bin"));
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 0);
+
+  const std::filesystem::path big = folder_ / "big.bin";
+  ASSERT_EQ(std::filesystem::file_size(big), count);
+  struct stat status {};
+  ASSERT_EQ(stat(big.c_str(), &status), 0);
+  EXPECT_GE(static_cast<std::uint64_t>(status.st_blocks) * 512, count);
+  std::ifstream file(big, std::ios::binary);
+  std::string sample(1 << 16, 'x');
+  for (std::uint64_t offset : {std::uint64_t{0}, count / 2, count - sample.size()}) {
+    file.seekg(static_cast<std::streamoff>(offset));
+    file.read(sample.data(), static_cast<std::streamsize>(sample.size()));
+    EXPECT_EQ(sample, std::string(sample.size(), '\0')) << "at offset " << offset;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,254 @@
+// Runs the real v2gen in fresh folders and checks both streams, the exit status and every file in
+// the folder afterwards.
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "run_process.h"
+#include "test_files.h"
+#include "v2_images.h"
+
+namespace {
+
+using Contents = std::map<std::string, std::string>;
+
+// The banner's Japanese lines are Shift-JIS (code page 932) bytes on every platform.
+std::string shift_jis(const std::string& utf8) {
+  iconv_t converter = iconv_open("CP932", "UTF-8");
+  if (converter == reinterpret_cast<iconv_t>(-1)) {
+    throw std::runtime_error("no UTF-8 to CP932 converter");
+  }
+  std::string input = utf8;
+  std::string output(input.size() * 2, '\0');
+  char* in = input.data();
+  char* out = output.data();
+  std::size_t in_left = input.size();
+  std::size_t out_left = output.size();
+  if (iconv(converter, &in, &in_left, &out, &out_left) == static_cast<std::size_t>(-1)) {
+    throw std::runtime_error("cannot convert to CP932");
+  }
+  iconv_close(converter);
+  output.resize(output.size() - out_left);
+  return output;
+}
+
+std::string line(const std::string& text) { return text + "\n"; }
+
+const std::string mode_line = line("Generate compatible ROM mode");
+const std::string banner =
+    line("Korvel File generator for V2 v0.3") +
+    line(shift_jis("このプログラムは、Korvel V1用のファイルから、V2に必要なファイルを作り出す"
+                   "プログラムです")) +
+    line(shift_jis("同じディレクトリに、V1用の以下のファイルが必要です")) +
+    line("BOOT_BAS.ROM, BOOT_DOS.ROM, SUBSYS_C.ROM");
+const std::string failure_line = line("Error!");
+const std::string success_line = line("Succeed to generate V2 files!");
+
+class V2genTest : public ::testing::Test {
+ protected:
+  ProcessResult run(const std::vector<std::string>& arguments = {},
+                    const std::string& stdout_path = "") {
+    ProcessResult result = run_process(V2GEN_PROGRAM, arguments, folder_.path(), stdout_path);
+    EXPECT_EQ(result.err, "") << "v2gen never writes to standard error";
+    return result;
+  }
+
+  void write_inputs() {
+    for (const auto& [name, bytes] : inputs_) {
+      write_file(folder_ / name, bytes);
+    }
+  }
+
+  Contents subsystem_set() const {
+    return {{"SUBSYSCG.ROM", expected_character_image(subsys_c_)},
+            {"SUBSYS_A.ROM", expected_program_image(subsys_c_)},
+            {"SUBSYS_B.ROM", expected_program_image(subsys_c_)}};
+  }
+
+  std::string initiator_image() const {
+    return expected_initiator_image(initiator_, basic_boot_, dos_boot_);
+  }
+
+  // The inputs, with the given entries added or replaced.
+  Contents inputs_and(const Contents& entries) const {
+    Contents contents = inputs_;
+    for (const auto& [name, bytes] : entries) {
+      contents[name] = bytes;
+    }
+    return contents;
+  }
+
+  Contents everything() const {
+    Contents contents = inputs_and(subsystem_set());
+    contents["INITIATE.ROM"] = initiator_image();
+    return contents;
+  }
+
+  TempFolder folder_;
+  const std::string subsys_c_ = pattern_bytes(10240, 1);
+  const std::string initiator_ = pattern_bytes(3000, 2);
+  const std::string basic_boot_ = pattern_bytes(512, 3);
+  const std::string dos_boot_ = pattern_bytes(512, 4);
+  const Contents inputs_ = {{"SUBSYS_C.ROM", subsys_c_},
+                            {"INITIATE.BIN", initiator_},
+                            {"BOOT_BAS.ROM", basic_boot_},
+                            {"BOOT_DOS.ROM", dos_boot_}};
+};
+
+TEST_F(V2genTest, TypicalRunWritesTheWholeSetAndSucceeds) {
+  write_inputs();
+  ProcessResult result = run();
+  EXPECT_EQ(result.out, banner + success_line);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(folder_holds(folder_.path(), everything()));
+}
+
+TEST_F(V2genTest, OnlyTheWholeOptionInAnyAsciiCaseSelectsCompatibleMode) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool compatible;
+  };
+  const Case cases[] = {
+      {{"-compatiblerom"}, true},
+      {{"-COMPATIBLEROM"}, true},
+      {{"-CompatibleRom"}, true},
+      {{}, false},
+      {{""}, false},
+      {{"--compatiblerom"}, false},
+      {{"/compatiblerom"}, false},
+      {{"-compatible"}, false},
+      {{"-compatibleromx"}, false},
+      {{" -compatiblerom"}, false},
+      {{"-compatibler\xC3\xB6m"}, false},
+      {{"-compatiblerom", "x"}, false},
+      {{"x", "-compatiblerom"}, false},
+      {{"-compatiblerom", "-compatiblerom"}, false},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& argument : c.arguments) {
+      shown += " [" + argument + "]";
+    }
+    SCOPED_TRACE("v2gen" + shown);
+    for (const std::string& name : folder_names(folder_.path())) {
+      std::filesystem::remove(folder_ / name);
+    }
+    write_inputs();
+    write_file(folder_ / "SUBSYS_A.ROM", "an earlier SUBSYS_A.ROM");
+
+    ProcessResult result = run(c.arguments);
+
+    EXPECT_EQ(result.status, 0);
+    if (c.compatible) {
+      EXPECT_EQ(result.out, mode_line + banner + success_line);
+      EXPECT_TRUE(folder_holds(folder_.path(),
+                               inputs_and({{"SUBSYSCG.ROM", expected_character_image(subsys_c_)},
+                                           {"SUBSYS_A.ROM", "an earlier SUBSYS_A.ROM"},
+                                           {"INITIATE.ROM", initiator_image()}})));
+    } else {
+      EXPECT_EQ(result.out, banner + success_line);
+      EXPECT_TRUE(folder_holds(folder_.path(), everything()));
+    }
+  }
+}
+
+TEST_F(V2genTest, EmptyFolderFailsAndCreatesNothing) {
+  ProcessResult result = run();
+  EXPECT_EQ(result.out, banner + failure_line);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(folder_holds(folder_.path(), {}));
+}
+
+// Faults that happen to users: a missing input, a folder where a file should be, an output on a
+// full disk (a link to /dev/full). Each ends in "Error!" and status 1, with what was written before
+// the fault complete and nothing after it touched.
+TEST_F(V2genTest, FailuresReportErrorAndLeaveEveryOtherFileAsItWas) {
+  const std::string earlier_image = pattern_bytes(8192, 9);
+  const std::string full = "<link to /dev/full>";
+  struct Case {
+    const char* what;
+    std::function<void(const TempFolder&)> make_fault;
+    Contents afterwards;
+  };
+  const Case cases[] = {
+      {"SUBSYS_C.ROM is a folder",
+       [](const TempFolder& f) {
+         std::filesystem::remove(f / "SUBSYS_C.ROM");
+         std::filesystem::create_directory(f / "SUBSYS_C.ROM");
+       },
+       inputs_and({{"SUBSYS_C.ROM", "<folder>"}})},
+      {"SUBSYS_A.ROM is a folder",
+       [](const TempFolder& f) { std::filesystem::create_directory(f / "SUBSYS_A.ROM"); },
+       inputs_and({{"SUBSYSCG.ROM", expected_character_image(subsys_c_)},
+                   {"SUBSYS_A.ROM", "<folder>"}})},
+      {"SUBSYS_B.ROM is on a full disk",
+       [](const TempFolder& f) { std::filesystem::create_symlink("/dev/full", f / "SUBSYS_B.ROM"); },
+       inputs_and({{"SUBSYSCG.ROM", expected_character_image(subsys_c_)},
+                   {"SUBSYS_A.ROM", expected_program_image(subsys_c_)},
+                   {"SUBSYS_B.ROM", full}})},
+      {"INITIATE.ROM is on a full disk",
+       [](const TempFolder& f) { std::filesystem::create_symlink("/dev/full", f / "INITIATE.ROM"); },
+       inputs_and({{"SUBSYSCG.ROM", expected_character_image(subsys_c_)},
+                   {"SUBSYS_A.ROM", expected_program_image(subsys_c_)},
+                   {"SUBSYS_B.ROM", expected_program_image(subsys_c_)},
+                   {"INITIATE.ROM", full}})},
+      {"BOOT_DOS.ROM is missing and INITIATE.ROM is complete",
+       [&](const TempFolder& f) {
+         std::filesystem::remove(f / "BOOT_DOS.ROM");
+         write_file(f / "INITIATE.ROM", earlier_image);
+       },
+       [&] {
+         Contents contents = inputs_and(subsystem_set());
+         contents.erase("BOOT_DOS.ROM");
+         contents["INITIATE.ROM"] = earlier_image;
+         return contents;
+       }()},
+      {"BOOT_BAS.ROM is a folder and INITIATE.ROM is complete",
+       [&](const TempFolder& f) {
+         std::filesystem::remove(f / "BOOT_BAS.ROM");
+         std::filesystem::create_directory(f / "BOOT_BAS.ROM");
+         write_file(f / "INITIATE.ROM", earlier_image);
+       },
+       inputs_and({{"SUBSYSCG.ROM", expected_character_image(subsys_c_)},
+                   {"SUBSYS_A.ROM", expected_program_image(subsys_c_)},
+                   {"SUBSYS_B.ROM", expected_program_image(subsys_c_)},
+                   {"BOOT_BAS.ROM", "<folder>"},
+                   {"INITIATE.ROM", earlier_image}})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder case_folder;
+    for (const auto& [name, bytes] : inputs_) {
+      write_file(case_folder / name, bytes);
+    }
+    c.make_fault(case_folder);
+
+    ProcessResult result = run_process(V2GEN_PROGRAM, {}, case_folder.path());
+
+    EXPECT_EQ(result.out, banner + failure_line);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(folder_holds(case_folder.path(), c.afterwards));
+  }
+}
+
+TEST_F(V2genTest, RefusedStandardOutputTurnsSuccessIntoMinusOne) {
+  write_inputs();
+  ProcessResult result = run({}, "/dev/full");
+  EXPECT_EQ(result.status, seen_status(-1));
+  EXPECT_TRUE(folder_holds(folder_.path(), everything()));
+}
+
+TEST_F(V2genTest, StandardOutputInAFileHoldsExactlyTheLines) {
+  TempFolder elsewhere;
+  write_inputs();
+  ProcessResult result = run({"-compatiblerom"}, (elsewhere / "out.txt").string());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(read_file(elsewhere / "out.txt"), mode_line + banner + success_line);
+}
+
+}  // namespace

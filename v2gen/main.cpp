@@ -1,0 +1,83 @@
+// v2gen: makes the image files that version 2 of the emulator needs out of those of version 1.
+// Run it in the folder that holds the version 1 files; it takes no file or folder argument.
+//
+//   v2gen                  reads  SUBSYS_C.ROM, INITIATE.BIN, BOOT_BAS.ROM, BOOT_DOS.ROM
+//                          writes SUBSYSCG.ROM, SUBSYS_A.ROM, SUBSYS_B.ROM, INITIATE.ROM
+//   v2gen -compatiblerom   compatible ROM mode: writes SUBSYSCG.ROM and INITIATE.ROM only
+//
+// The option matches in any mix of ASCII capitals and small letters, as the whole and only
+// argument; every other command line gives the normal mode, silently.
+//
+// Exit status: 0 after "Succeed to generate V2 files!", 1 after "Error!", -1 when standard output
+// refused the success line. Everything goes to standard output; nothing to standard error.
+#include <cstdio>
+
+#include "build_steps.h"
+
+namespace {
+
+constexpr const char* compatible_option = "-compatiblerom";
+
+constexpr const char* mode_line = "Generate compatible ROM mode";
+constexpr const char* banner_title = "Korvel File generator for V2 v0.3";
+// "このプログラムは、Korvel V1用のファイルから、V2に必要なファイルを作り出すプログラムです"
+constexpr const char* banner_purpose =
+    "\x82\xb1\x82\xcc\x83\x76\x83\x8d\x83\x4f\x83\x89\x83\x80\x82\xcd\x81\x41"
+    "Korvel V1"
+    "\x97\x70\x82\xcc\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xa9\x82\xe7\x81\x41"
+    "V2"
+    "\x82\xc9\x95\x4b\x97\x76\x82\xc8\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x8d\xec\x82\xe8"
+    "\x8f\x6f\x82\xb7\x83\x76\x83\x8d\x83\x4f\x83\x89\x83\x80\x82\xc5\x82\xb7";
+// "同じディレクトリに、V1用の以下のファイルが必要です"
+constexpr const char* banner_requirement =
+    "\x93\xaf\x82\xb6\x83\x66\x83\x42\x83\x8c\x83\x4e\x83\x67\x83\x8a\x82\xc9\x81\x41"
+    "V1"
+    "\x97\x70\x82\xcc\x88\xc8\x89\xba\x82\xcc\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xaa\x95\x4b"
+    "\x97\x76\x82\xc5\x82\xb7";
+constexpr const char* banner_files = "BOOT_BAS.ROM, BOOT_DOS.ROM, SUBSYS_C.ROM";
+constexpr const char* failure_line = "Error!";
+constexpr const char* success_line = "Succeed to generate V2 files!";
+
+constexpr int status_success = 0;
+constexpr int status_failure = 1;
+constexpr int status_output_refused = -1;
+
+// Folds only A to Z, so the result is the same in every locale.
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equals_ignoring_ascii_case(const char* argument, const char* option) {
+  for (; *argument != '\0' && *option != '\0'; ++argument, ++option) {
+    if (ascii_lower(*argument) != ascii_lower(*option)) {
+      return false;
+    }
+  }
+  return *argument == '\0' && *option == '\0';
+}
+
+void print_banner() {
+  std::puts(banner_title);
+  std::puts(banner_purpose);
+  std::puts(banner_requirement);
+  std::puts(banner_files);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  bool compatible = false;
+  if (argc == 2 && equals_ignoring_ascii_case(argv[1], compatible_option)) {
+    std::puts(mode_line);
+    compatible = true;
+  }
+  print_banner();
+
+  if (!build_subsystem_images(compatible) || !build_initiator_image()) {
+    std::puts(failure_line);
+    return status_failure;
+  }
+  // On a file or a pipe the earlier lines may still wait in the buffer: they count too.
+  if (std::puts(success_line) == EOF || std::fflush(stdout) == EOF) {
+    return status_output_refused;
+  }
+  return status_success;
+}
