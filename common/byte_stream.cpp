@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "file_platform.h"
 
@@ -19,16 +20,16 @@ constexpr std::uint64_t allocation_threshold = 1024 * 1024;
 
 }  // namespace
 
-// The C library's own buffering is switched off: the stream keeps one buffer of its own, so that
-// single bytes cost no call into the library and blocks go to the system in one piece.
+// The stream keeps one buffer of its own over the system's file, so that single bytes cost no call
+// into a library and blocks go to the system in one piece.
 struct ByteStream {
-  ByteStream(std::FILE* opened, bool for_writing) : file(opened), writing(for_writing) {}
+  ByteStream(FileHandle opened, bool for_writing) : file(opened), writing(for_writing) {}
 
-  std::FILE* file;
+  FileHandle file;
   bool writing;
-  bool at_end = false;     // read streams: a read found no byte; cleared by seek_to
-  bool end_of_file = false;  // read streams: the buffer holds everything up to the end
-  int error = 0;           // errno of the first failed read or write
+  bool at_end = false;              // read streams: a read found no byte; cleared by seek_to
+  bool end_of_file = false;         // read streams: the buffer holds everything up to the end
+  int error = 0;                    // errno of the first failed read or write
   std::uint64_t buffer_offset = 0;  // read streams: file offset of buffer[0]
   std::size_t position = 0;         // read: next byte in buffer; write: bytes waiting
   std::size_t filled = 0;           // read streams: bytes valid in buffer
@@ -52,22 +53,23 @@ bool refill(ByteStream& source) {
     return false;
   }
   errno = 0;
-  source.filled = std::fread(source.buffer, 1, buffer_size, source.file);
-  if (source.filled < buffer_size) {
-    if (std::ferror(source.file)) {
-      record_error(source);
-    } else {
-      source.end_of_file = true;
-    }
+  std::int64_t got = file_read(source.file, source.buffer, buffer_size);
+  if (got < 0) {
+    record_error(source);
+    return false;
   }
-  return source.filled > 0;
+  if (got == 0) {
+    source.end_of_file = true;
+    return false;
+  }
+  source.filled = static_cast<std::size_t>(got);
+  return true;
 }
 
 void flush(ByteStream& destination) {
   if (destination.position > 0 && destination.error == 0) {
     errno = 0;
-    if (std::fwrite(destination.buffer, 1, destination.position, destination.file) !=
-        destination.position) {
+    if (!file_write(destination.file, destination.buffer, destination.position)) {
       record_error(destination);
     }
   }
@@ -78,7 +80,7 @@ void write_block(ByteStream& destination, const unsigned char* bytes, std::size_
   if (destination.position == 0 && count >= buffer_size) {
     if (destination.error == 0) {
       errno = 0;
-      if (std::fwrite(bytes, 1, count, destination.file) != count) {
+      if (!file_write(destination.file, bytes, count)) {
         record_error(destination);
       }
     }
@@ -109,12 +111,27 @@ void fill_bytes(ByteStream& destination, unsigned char value, std::uint64_t coun
   }
 }
 
-std::FILE* open_unbuffered(const char* path, const char* mode) {
-  std::FILE* file = std::fopen(path, mode);
-  if (file != nullptr) {
-    std::setvbuf(file, nullptr, _IONBF, 0);
+// Opens the file and gives it a stream. Memory for the stream comes from malloc, so that running
+// out of it is a failed open (ENOMEM) like any other instead of an exception.
+Stream open_stream(const char* path, bool for_writing) {
+  void* memory = std::malloc(sizeof(ByteStream));
+  if (memory == nullptr) {
+    errno = ENOMEM;
+    return nullptr;
   }
-  return file;
+  FileHandle file = for_writing ? file_open_write(path) : file_open_read(path);
+  if (file == no_file) {
+    int error = errno;
+    std::free(memory);
+    errno = error;
+    return nullptr;
+  }
+  return Stream(new (memory) ByteStream(file, for_writing));
+}
+
+void destroy(ByteStream* stream) {
+  stream->~ByteStream();
+  std::free(stream);
 }
 
 // Closes the file; the stream's first error, or the close's own.
@@ -123,7 +140,7 @@ int close_file(ByteStream& stream) {
     flush(stream);
   }
   errno = 0;
-  if (std::fclose(stream.file) != 0) {
+  if (!file_close(stream.file)) {
     record_error(stream);
   }
   return stream.error;
@@ -133,15 +150,14 @@ int close_file(ByteStream& stream) {
 
 void ByteStreamCloser::operator()(ByteStream* stream) const {
   close_file(*stream);
-  delete stream;
+  destroy(stream);
 }
 
 Stream open_read(const char* path) {
-  std::FILE* file = open_unbuffered(path, "rb");
-  if (file == nullptr) {
+  Stream source = open_stream(path, false);
+  if (!source) {
     return nullptr;
   }
-  Stream source(new ByteStream(file, false));
   // The first block is read at once: what opens but cannot be read, such as a folder, is then
   // refused here, before the caller has created any output.
   refill(*source);
@@ -154,13 +170,7 @@ Stream open_read(const char* path) {
   return source;
 }
 
-Stream open_write(const char* path) {
-  std::FILE* file = open_unbuffered(path, "wb");
-  if (file == nullptr) {
-    return nullptr;
-  }
-  return Stream(new ByteStream(file, true));
-}
+Stream open_write(const char* path) { return open_stream(path, true); }
 
 int read_byte(ByteStream& source) {
   if (source.at_end) {
@@ -189,13 +199,12 @@ void seek_to(ByteStream& source, std::uint64_t offset) {
     source.position = static_cast<std::size_t>(offset - source.buffer_offset);
     return;
   }
-  std::clearerr(source.file);
   source.end_of_file = false;
   source.buffer_offset = offset;
   source.position = 0;
   source.filled = 0;
   errno = 0;
-  if (!seek_file(source.file, offset)) {
+  if (!file_seek(source.file, offset)) {
     record_error(source);
   }
 }
@@ -204,7 +213,7 @@ bool stream_failed(const ByteStream& stream) { return stream.error != 0; }
 
 bool close_stream(Stream stream) {
   int error = close_file(*stream);
-  delete stream.release();
+  destroy(stream.release());
   if (error != 0) {
     errno = error;
     return false;
@@ -265,7 +274,7 @@ void fill_zero(ByteStream& destination, std::int64_t count) {
   if (zeros >= allocation_threshold && destination.error == 0) {
     flush(destination);
     errno = 0;
-    switch (allocate_zeros(destination.file, zeros)) {
+    switch (file_allocate_zeros(destination.file, zeros)) {
       case ZeroAllocation::done:
         return;
       case ZeroAllocation::failed:

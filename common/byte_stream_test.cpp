@@ -56,6 +56,8 @@ TEST_F(ByteStreamTest, EndStateLastsUntilSeek) {
   EXPECT_EQ(read_byte(*source), 'B');
   seek_to(*source, 2);
   EXPECT_EQ(read_byte(*source), end_marker);
+  seek_to(*source, 3);
+  EXPECT_EQ(read_byte(*source), end_marker);
   seek_to(*source, 1000);
   EXPECT_EQ(read_byte(*source), end_marker);
   seek_to(*source, 0);

@@ -31,7 +31,7 @@ TEST(ParseHexCount, ReadsHexadecimalCountsTheWayTheSizeArgumentIsWritten) {
       {"7FFFFFFF", 0x7FFFFFFF},
       {"80000000", 0x80000000},
       {"FFFFFFFF", 0xFFFFFFFF},
-      {"100000000", 0},           // only the last eight digits count
+      {"100000000", 0},  // only the last eight digits count
       {"123456789", 0x23456789},
       {"0x0000000012345678", 0x12345678},
       {"-1", 0xFFFFFFFF},
@@ -39,7 +39,7 @@ TEST(ParseHexCount, ReadsHexadecimalCountsTheWayTheSizeArgumentIsWritten) {
       {"-0x10", 0xFFFFFFF0},
       {"-0", 0},
       {" -FFFFFFFF", 1},
-      {"0x0x10", 0},              // the second "0x" ends the number after its "0"
+      {"0x0x10", 0},  // the second "0x" ends the number after its "0"
       {"", std::nullopt},
       {"zz", std::nullopt},
       {"   ", std::nullopt},

@@ -37,10 +37,9 @@ TEST_F(DummygenTest, WritesTheCountThatTheMessageShows) {
     std::size_t bytes;
   };
   const Case cases[] = {
-      {"100", "100", 256},     {"0x100", "100", 256}, {"0X100", "100", 256},
-      {"+100", "100", 256},    {" \t100", "100", 256}, {"100xyz", "100", 256},
-      {"FF", "ff", 255},       {"0", "0", 0},         {"100000000", "0", 0},
-      {"-0", "0", 0},          {"3E8", "3e8", 1000},  {"0x00000001", "1", 1},
+      {"100", "100", 256},    {"0x100", "100", 256},  {"0X100", "100", 256}, {"+100", "100", 256},
+      {" \t100", "100", 256}, {"100xyz", "100", 256}, {"FF", "ff", 255},     {"0", "0", 0},
+      {"100000000", "0", 0},  {"-0", "0", 0},         {"3E8", "3e8", 1000},  {"0x00000001", "1", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("size argument '") + c.size + "'");
@@ -85,9 +84,8 @@ TEST_F(DummygenTest, SizeWithoutANumberIsAnErrorAndTouchesNothing) {
     ProcessResult new_name = run({"new.dat", size});
 
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err,
-              "dummygen: invalid size '" + std::string(size) +
-                  "': expected a hexadecimal byte count\n");
+    EXPECT_EQ(result.err, "dummygen: invalid size '" + std::string(size) +
+                              "': expected a hexadecimal byte count\n");
     EXPECT_EQ(result.status, seen_status(-1));
     EXPECT_EQ(new_name.status, seen_status(-1));
     EXPECT_TRUE(folder_holds(folder_.path(), {{"save.dat", "precious"}}));

@@ -183,15 +183,19 @@ TEST_F(V2genTest, FailuresReportErrorAndLeaveEveryOtherFileAsItWas) {
        inputs_and({{"SUBSYS_C.ROM", "<folder>"}})},
       {"SUBSYS_A.ROM is a folder",
        [](const TempFolder& f) { std::filesystem::create_directory(f / "SUBSYS_A.ROM"); },
-       inputs_and({{"SUBSYSCG.ROM", expected_character_image(subsys_c_)},
-                   {"SUBSYS_A.ROM", "<folder>"}})},
+       inputs_and(
+           {{"SUBSYSCG.ROM", expected_character_image(subsys_c_)}, {"SUBSYS_A.ROM", "<folder>"}})},
       {"SUBSYS_B.ROM is on a full disk",
-       [](const TempFolder& f) { std::filesystem::create_symlink("/dev/full", f / "SUBSYS_B.ROM"); },
+       [](const TempFolder& f) {
+         std::filesystem::create_symlink("/dev/full", f / "SUBSYS_B.ROM");
+       },
        inputs_and({{"SUBSYSCG.ROM", expected_character_image(subsys_c_)},
                    {"SUBSYS_A.ROM", expected_program_image(subsys_c_)},
                    {"SUBSYS_B.ROM", full}})},
       {"INITIATE.ROM is on a full disk",
-       [](const TempFolder& f) { std::filesystem::create_symlink("/dev/full", f / "INITIATE.ROM"); },
+       [](const TempFolder& f) {
+         std::filesystem::create_symlink("/dev/full", f / "INITIATE.ROM");
+       },
        inputs_and({{"SUBSYSCG.ROM", expected_character_image(subsys_c_)},
                    {"SUBSYS_A.ROM", expected_program_image(subsys_c_)},
                    {"SUBSYS_B.ROM", expected_program_image(subsys_c_)},

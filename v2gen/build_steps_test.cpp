@@ -82,8 +82,8 @@ TEST_F(BuildStepsTest, SubsystemStepStopsAtTheFirstFileThatFails) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(folder_names("."), expected);
     for (const std::string& name : c.complete) {
-      std::string expected_bytes = name == "SUBSYSCG.ROM" ? expected_character_image(input)
-                                                          : expected_program_image(input);
+      std::string expected_bytes =
+          name == "SUBSYSCG.ROM" ? expected_character_image(input) : expected_program_image(input);
       EXPECT_TRUE(same_bytes(read_file(name), expected_bytes)) << name;
     }
   }

@@ -88,9 +88,8 @@ std::map<std::string, std::string> folder_contents(const std::filesystem::path& 
     expected_names << ' ' << entry.first;
   }
   if (names.str() != expected_names.str()) {
-    return ::testing::AssertionFailure()
-           << "the folder holds" << names.str() << " where" << expected_names.str()
-           << " were expected";
+    return ::testing::AssertionFailure() << "the folder holds" << names.str() << " where"
+                                         << expected_names.str() << " were expected";
   }
   for (const auto& entry : expected) {
     ::testing::AssertionResult same = same_bytes(actual.at(entry.first), entry.second);
@@ -125,8 +124,8 @@ std::string pattern_bytes(std::size_t size, unsigned seed) {
   std::ostringstream message;
   message << actual.size() << " bytes where " << expected.size() << " were expected";
   if (offset < common) {
-    message << "; first difference at offset " << offset << " (0x" << std::hex << offset
-            << "): 0x" << (static_cast<unsigned>(actual[offset]) & 0xFF) << " where 0x"
+    message << "; first difference at offset " << offset << " (0x" << std::hex << offset << "): 0x"
+            << (static_cast<unsigned>(actual[offset]) & 0xFF) << " where 0x"
             << (static_cast<unsigned>(expected[offset]) & 0xFF) << " was expected";
   }
   return ::testing::AssertionFailure() << message.str();
