@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# Speed and memory of v2gen and dummygen beside their anchors, in one run:
+#
+#   bash bench/run.sh
+#
+# Builds the release preset, makes synthetic inputs in a scratch folder on the local disk (under
+# build/, about 5 GiB at the peak, removed at the end) and prints each figure with its anchor and
+# target. Needs strace, valgrind, hyperfine and GNU time; installs them with apt-get when run as
+# root on Debian.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+tools=(strace:strace valgrind:valgrind hyperfine:hyperfine /usr/bin/time:time)
+missing=()
+for entry in "${tools[@]}"; do
+  command -v "${entry%%:*}" >/dev/null 2>&1 || missing+=("${entry##*:}")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "bench: please install ${missing[*]} (apt-get install ${missing[*]})" >&2
+    exit 1
+  fi
+  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}" ||
+    { apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"; }
+fi
+
+cmake --preset release >/dev/null
+cmake --build --preset release >/dev/null
+v2gen="$root/build/release/v2gen/v2gen"
+dummygen="$root/build/release/dummygen/dummygen"
+reference="$root/build/release/bench/print_five_lines"
+
+work=$(mktemp -d "$root/build/bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+make_inputs() {  # folder, size of INITIATE.BIN
+  mkdir -p "$1"
+  head -c 10240 /dev/urandom >"$1/SUBSYS_C.ROM"
+  head -c "$2" /dev/urandom >"$1/INITIATE.BIN"
+  head -c 512 /dev/urandom >"$1/BOOT_BAS.ROM"
+  head -c 512 /dev/urandom >"$1/BOOT_DOS.ROM"
+}
+
+syscalls() {  # command...: the number of system calls, child processes included
+  strace -c -f -o "$work/strace.txt" "$@" >/dev/null
+  awk '$NF == "total" { print $4 }' "$work/strace.txt"
+}
+
+instructions() {  # command...: instructions executed, as callgrind counts them
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+    awk '/Collected :/ { print $NF }'
+}
+
+peak_kib() {  # command...: peak resident memory in KiB
+  /usr/bin/time -f %M -o "$work/time.txt" "$@" >/dev/null
+  tail -n 1 "$work/time.txt"
+}
+
+mean_seconds() {  # csv file, line: the mean time of that command
+  awk -F, -v line="$2" 'NR == line + 1 { printf "%.3f", $2 }' "$1"
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+echo "v2gen"
+typical="$work/typical"
+make_inputs "$typical" 6144
+cd "$typical"
+calls=$(syscalls "$v2gen")
+reference_calls=$(syscalls "$reference")
+count=$(instructions "$v2gen")
+reference_count=$(instructions "$reference")
+typical_peak=$(peak_kib "$v2gen")
+printf '  system calls, typical run:      %6s   (printing the five lines alone: %s; target: at most 50)\n' \
+  "$calls" "$reference_calls"
+printf '  instructions, typical run:      %6s   (printing the five lines alone: %s; ratio %s, target: at most 2.5)\n' \
+  "$count" "$reference_count" "$(ratio "$count" "$reference_count")"
+
+large="$work/large"
+make_inputs "$large" $((1024 * 1024 * 1024))
+cd "$large"
+large_peak=$(peak_kib "$v2gen")
+hyperfine --warmup 1 --runs 5 --style none --export-csv "$work/v2gen.csv" \
+  'cat INITIATE.BIN > copy' "$v2gen" >/dev/null 2>"$work/hyperfine.log"
+cat_time=$(mean_seconds "$work/v2gen.csv" 1)
+v2gen_time=$(mean_seconds "$work/v2gen.csv" 2)
+printf '  wall time, 1 GiB INITIATE.BIN:  %6s s (cat INITIATE.BIN > copy: %s s; ratio %s, target: at most 2)\n' \
+  "$v2gen_time" "$cat_time" "$(ratio "$v2gen_time" "$cat_time")"
+printf '  peak memory:                    %6s KiB with 1 GiB, %s KiB typical (difference %s KiB, target: at most 256)\n' \
+  "$large_peak" "$typical_peak" "$((large_peak - typical_peak))"
+rm -rf "$large"
+
+echo "dummygen, 0x7FFFFFFF bytes into a new file"
+cd "$work"
+hyperfine --warmup 1 --runs 5 --style none --prepare 'rm -f dummy.bin' --export-csv "$work/dummygen.csv" \
+  'dd if=/dev/zero of=dummy.bin bs=1M count=2147483647 iflag=count_bytes status=none' \
+  'fallocate -l 2147483647 dummy.bin' \
+  "$dummygen dummy.bin 7FFFFFFF" >/dev/null 2>"$work/hyperfine.log"
+dd_time=$(mean_seconds "$work/dummygen.csv" 1)
+fallocate_time=$(mean_seconds "$work/dummygen.csv" 2)
+dummygen_time=$(mean_seconds "$work/dummygen.csv" 3)
+printf '  wall time:                      %6s s (dd bs=1M: %s s, ratio %s, target: at most 1.0;\n' \
+  "$dummygen_time" "$dd_time" "$(ratio "$dummygen_time" "$dd_time")"
+printf '                                           fallocate -l: %s s, ratio %s, goal: at most 3)\n' \
+  "$fallocate_time" "$(ratio "$dummygen_time" "$fallocate_time")"
+rm -f dummy.bin
+small_peak=$(peak_kib "$dummygen" dummy.bin 1)
+rm -f dummy.bin
+if [ "$(df -k --output=avail . | tail -n 1)" -gt $((8 * 1024 * 1024)) ]; then
+  big_peak=$(peak_kib "$dummygen" dummy.bin FFFFFFFF)
+  printf '  peak memory:                    %6s KiB for 1 byte, %s KiB for 0xFFFFFFFF bytes (target: at most 4096, the same)\n' \
+    "$small_peak" "$big_peak"
+else
+  printf '  peak memory:                    %6s KiB for 1 byte (0xFFFFFFFF bytes skipped: under 8 GiB free)\n' \
+    "$small_peak"
+fi
