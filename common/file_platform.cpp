@@ -1,6 +1,9 @@
 #include "file_platform.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -22,20 +25,16 @@ FileHandle file_open_write(const char* path) {
 }
 
 std::int64_t file_read(FileHandle file, unsigned char* bytes, std::size_t count) {
-  return _read(file, bytes, static_cast<unsigned>(count));
+  return _read(file, bytes, static_cast<unsigned>(std::min<std::size_t>(count, INT_MAX)));
 }
 
-bool file_write(FileHandle file, const unsigned char* bytes, std::size_t count) {
-  while (count > 0) {
-    int written = _write(file, bytes, static_cast<unsigned>(count));
-    if (written <= 0) {
-      return false;
-    }
-    bytes += written;
-    count -= static_cast<std::size_t>(written);
-  }
-  return true;
+namespace {
+
+std::int64_t write_some(FileHandle file, const unsigned char* bytes, std::size_t count) {
+  return _write(file, bytes, static_cast<unsigned>(std::min<std::size_t>(count, INT_MAX)));
 }
+
+}  // namespace
 
 bool file_seek(FileHandle file, std::uint64_t offset) {
   return _lseeki64(file, static_cast<__int64>(offset), SEEK_SET) >= 0;
@@ -59,12 +58,30 @@ std::int64_t file_read(FileHandle file, unsigned char* bytes, std::size_t count)
   return got;
 }
 
+namespace {
+
+std::int64_t write_some(FileHandle file, const unsigned char* bytes, std::size_t count) {
+  ssize_t written;
+  do {
+    written = write(file, bytes, count);
+  } while (written < 0 && errno == EINTR);
+  return written;
+}
+
+}  // namespace
+
+bool file_seek(FileHandle file, std::uint64_t offset) {
+  return lseek(file, static_cast<off_t>(offset), SEEK_SET) >= 0;
+}
+
+// A failed close still releases the descriptor: it is not retried.
+bool file_close(FileHandle file) { return close(file) == 0; }
+
+#endif
+
 bool file_write(FileHandle file, const unsigned char* bytes, std::size_t count) {
   while (count > 0) {
-    ssize_t written = write(file, bytes, count);
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
+    std::int64_t written = write_some(file, bytes, count);
     if (written <= 0) {
       return false;
     }
@@ -73,15 +90,6 @@ bool file_write(FileHandle file, const unsigned char* bytes, std::size_t count) 
   }
   return true;
 }
-
-bool file_seek(FileHandle file, std::uint64_t offset) {
-  return lseek(file, static_cast<off_t>(offset), SEEK_SET) >= 0;
-}
-
-// A failed close is still a closed descriptor: it is not retried.
-bool file_close(FileHandle file) { return close(file) == 0; }
-
-#endif
 
 #if defined(__linux__)
 
