@@ -45,19 +45,20 @@ bool build_initiator_image() {
     return false;
   }
 
+  // Each source is closed as soon as it is used; every close is made, whatever the ones before
+  // it reported.
   std::uint64_t copied = copy_to_end(*initiator, *image);
+  bool sources_read = close_stream(std::move(initiator));
   if (copied < initiator_section_size) {
     fill_zero(*image, static_cast<std::int64_t>(initiator_section_size - copied));
   }
   copy_counted(*basic_boot, *image, boot_block_size);
+  sources_read = close_stream(std::move(basic_boot)) && sources_read;
   copy_counted(*dos_boot, *image, boot_block_size);
   fill_zero(*image, tail_zero_count);
   write_byte(tail_first_byte, *image);
   write_byte(tail_last_byte, *image);
-
-  bool initiator_read = close_stream(std::move(initiator));
-  bool basic_boot_read = close_stream(std::move(basic_boot));
-  bool dos_boot_read = close_stream(std::move(dos_boot));
+  sources_read = close_stream(std::move(dos_boot)) && sources_read;
   bool image_written = close_stream(std::move(image));
-  return initiator_read && basic_boot_read && dos_boot_read && image_written;
+  return sources_read && image_written;
 }
