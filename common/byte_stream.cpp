@@ -28,7 +28,7 @@ struct ByteStream {
   FileHandle file;
   bool writing;
   bool at_end = false;              // read streams: a read found no byte; cleared by seek_to
-  bool end_of_file = false;         // read streams: the buffer holds everything up to the end
+  bool end_of_file = false;         // read streams: a read found the end; nothing lies beyond
   int error = 0;                    // errno of the first failed read or write
   std::uint64_t buffer_offset = 0;  // read streams: file offset of buffer[0]
   std::size_t position = 0;         // read: next byte in buffer; write: bytes waiting

@@ -13,30 +13,11 @@
 #include <cstdio>
 
 #include "build_steps.h"
+#include "messages.h"
 
 namespace {
 
 constexpr const char* compatible_option = "-compatiblerom";
-
-constexpr const char* mode_line = "Generate compatible ROM mode";
-constexpr const char* banner_title = "Korvel File generator for V2 v0.3";
-// "このプログラムは、Korvel V1用のファイルから、V2に必要なファイルを作り出すプログラムです"
-constexpr const char* banner_purpose =
-    "\x82\xb1\x82\xcc\x83\x76\x83\x8d\x83\x4f\x83\x89\x83\x80\x82\xcd\x81\x41"
-    "Korvel V1"
-    "\x97\x70\x82\xcc\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xa9\x82\xe7\x81\x41"
-    "V2"
-    "\x82\xc9\x95\x4b\x97\x76\x82\xc8\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x8d\xec\x82\xe8"
-    "\x8f\x6f\x82\xb7\x83\x76\x83\x8d\x83\x4f\x83\x89\x83\x80\x82\xc5\x82\xb7";
-// "同じディレクトリに、V1用の以下のファイルが必要です"
-constexpr const char* banner_requirement =
-    "\x93\xaf\x82\xb6\x83\x66\x83\x42\x83\x8c\x83\x4e\x83\x67\x83\x8a\x82\xc9\x81\x41"
-    "V1"
-    "\x97\x70\x82\xcc\x88\xc8\x89\xba\x82\xcc\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xaa\x95\x4b"
-    "\x97\x76\x82\xc5\x82\xb7";
-constexpr const char* banner_files = "BOOT_BAS.ROM, BOOT_DOS.ROM, SUBSYS_C.ROM";
-constexpr const char* failure_line = "Error!";
-constexpr const char* success_line = "Succeed to generate V2 files!";
 
 constexpr int status_success = 0;
 constexpr int status_failure = 1;
