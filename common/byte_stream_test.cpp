@@ -1,13 +1,13 @@
 #include "byte_stream.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <string>
 #include <utility>
 
+#include "platform.h"
 #include "test_files.h"
 
 namespace {
@@ -148,9 +148,7 @@ TEST_F(ByteStreamTest, LargeZeroFillReadsBackAsZerosAndIsNotSparse) {
     write_byte('>', out);
   });
   EXPECT_TRUE(same_bytes(written, "<" + std::string(count, '\0') + ">"));
-  struct stat status {};
-  ASSERT_EQ(stat(path("out").c_str(), &status), 0);
-  EXPECT_GE(static_cast<std::int64_t>(status.st_blocks) * 512, count);
+  EXPECT_GE(allocated_bytes(folder_ / "out"), static_cast<std::uint64_t>(count));
 }
 
 TEST_F(ByteStreamTest, CopyFileCopiesEveryByteValueAndEmptyFiles) {
@@ -177,7 +175,10 @@ TEST_F(ByteStreamTest, CopyFileFailsWhenTheDestinationCannotBeOpenedOrWritten) {
   write_file(folder_ / "source", "bytes");
   std::filesystem::create_directory(folder_ / "folder");
   EXPECT_FALSE(copy_file(path("source").c_str(), path("folder").c_str()));
-  EXPECT_FALSE(copy_file(path("source").c_str(), "/dev/full"));
+  const std::string device = full_device();
+  if (!device.empty()) {
+    EXPECT_FALSE(copy_file(path("source").c_str(), device.c_str()));
+  }
   EXPECT_EQ(read_file(folder_ / "source"), "bytes");
 }
 
@@ -198,17 +199,21 @@ TEST_F(ByteStreamTest, OpenFailuresGiveNoStreamAndTellWhy) {
   EXPECT_FALSE(std::filesystem::exists(folder_ / "missing"));
   errno = 0;
   EXPECT_FALSE(open_read(path("folder").c_str()));
-  EXPECT_EQ(errno, EISDIR);
+  EXPECT_EQ(errno, folder_open_error);
   errno = 0;
   EXPECT_FALSE(open_write(path("folder").c_str()));
-  EXPECT_EQ(errno, EISDIR);
+  EXPECT_EQ(errno, folder_open_error);
   errno = 0;
   EXPECT_FALSE(open_write(path("no/such/folder").c_str()));
   EXPECT_EQ(errno, ENOENT);
 }
 
-// /dev/full accepts the open and refuses every write, as a full disk does.
+// The full device accepts the open and refuses every write, as a full disk does.
 TEST_F(ByteStreamTest, CloseReportsWritesThatDidNotReachTheFile) {
+  const std::string device = full_device();
+  if (device.empty()) {
+    GTEST_SKIP() << "needs a device that refuses writes";
+  }
   struct Case {
     const char* what;
     void (*write)(ByteStream&);
@@ -219,14 +224,14 @@ TEST_F(ByteStreamTest, CloseReportsWritesThatDidNotReachTheFile) {
       {"large fill", [](ByteStream& out) { fill_zero(out, 4 * 1024 * 1024); }},
   };
   for (const Case& c : cases) {
-    Stream destination = open_write("/dev/full");
+    Stream destination = open_write(device.c_str());
     ASSERT_TRUE(destination) << c.what;
     c.write(*destination);
     errno = 0;
     EXPECT_FALSE(close_stream(std::move(destination))) << c.what;
     EXPECT_EQ(errno, ENOSPC) << c.what;
   }
-  Stream unused = open_write("/dev/full");
+  Stream unused = open_write(device.c_str());
   ASSERT_TRUE(unused);
   EXPECT_TRUE(close_stream(std::move(unused))) << "nothing written, nothing lost";
 }

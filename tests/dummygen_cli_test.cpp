@@ -1,6 +1,5 @@
 // Runs the real dummygen in fresh folders and checks both streams, the exit status and the file.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -9,16 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "platform.h"
 #include "run_process.h"
 #include "test_files.h"
 
 namespace {
 
 std::string message(const std::string& hex_count, const std::string& name) {
-  return "Genarating 0x" + hex_count + " bytes of dummy file '" + name + "'.\n";
+  return "Genarating 0x" + hex_count + " bytes of dummy file '" + name + "'." + line_end;
 }
 
-std::string system_error(int error) { return std::string(std::strerror(error)) + "\n"; }
+std::string system_error(int error) { return std::strerror(error) + std::string(line_end); }
 
 class DummygenTest : public ::testing::Test {
  protected:
@@ -85,7 +85,7 @@ TEST_F(DummygenTest, SizeWithoutANumberIsAnErrorAndTouchesNothing) {
 
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "dummygen: invalid size '" + std::string(size) +
-                              "': expected a hexadecimal byte count\n");
+                              "': expected a hexadecimal byte count" + line_end);
     EXPECT_EQ(result.status, seen_status(-1));
     EXPECT_EQ(new_name.status, seen_status(-1));
     EXPECT_TRUE(folder_holds(folder_.path(), {{"save.dat", "precious"}}));
@@ -98,7 +98,8 @@ TEST_F(DummygenTest, NameThatCannotBeOpenedGivesTheSystemsErrorText) {
     const char* name;
     int error;
   };
-  for (Case c : {Case{"no/such/dummy.bin", ENOENT}, Case{"folder", EISDIR}, Case{"", ENOENT}}) {
+  for (Case c :
+       {Case{"no/such/dummy.bin", ENOENT}, Case{"folder", folder_open_error}, Case{"", ENOENT}}) {
     SCOPED_TRACE(std::string("name '") + c.name + "'");
     ProcessResult result = run({c.name, "100"});
     EXPECT_EQ(result.out, "");
@@ -108,12 +109,16 @@ TEST_F(DummygenTest, NameThatCannotBeOpenedGivesTheSystemsErrorText) {
   }
 }
 
-// /dev/full takes the open and refuses the writes, as a full disk does.
+// The full device takes the open and refuses the writes, as a full disk does.
 TEST_F(DummygenTest, WriteFailureIsReportedAfterTheMessage) {
+  const std::string device = full_device();
+  if (device.empty()) {
+    GTEST_SKIP() << "needs a device that refuses writes";
+  }
   for (const char* size : {"100", "400000"}) {
     SCOPED_TRACE(std::string("size argument '") + size + "'");
-    ProcessResult result = run({"/dev/full", size});
-    EXPECT_EQ(result.out, message(size, "/dev/full"));
+    ProcessResult result = run({device, size});
+    EXPECT_EQ(result.out, message(size, device));
     EXPECT_EQ(result.err, system_error(ENOSPC));
     EXPECT_EQ(result.status, seen_status(-1));
   }
@@ -133,9 +138,7 @@ TEST_F(DummygenTest, MinusOneGivesTheLargestFileInFull) {
 
   const std::filesystem::path big = folder_ / "big.bin";
   ASSERT_EQ(std::filesystem::file_size(big), count);
-  struct stat status {};
-  ASSERT_EQ(stat(big.c_str(), &status), 0);
-  EXPECT_GE(static_cast<std::uint64_t>(status.st_blocks) * 512, count);
+  EXPECT_GE(allocated_bytes(big), count);
   std::ifstream file(big, std::ios::binary);
   std::string sample(1 << 16, 'x');
   for (std::uint64_t offset : {std::uint64_t{0}, count / 2, count - sample.size()}) {

@@ -1,13 +1,13 @@
 // Runs the real v2gen in fresh folders and checks both streams, the exit status and every file in
 // the folder afterwards.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "platform.h"
 #include "run_process.h"
 #include "test_files.h"
 #include "v2_images.h"
@@ -16,29 +16,10 @@ namespace {
 
 using Contents = std::map<std::string, std::string>;
 
-// The banner's Japanese lines are Shift-JIS (code page 932) bytes on every platform.
-std::string shift_jis(const std::string& utf8) {
-  iconv_t converter = iconv_open("CP932", "UTF-8");
-  if (converter == reinterpret_cast<iconv_t>(-1)) {
-    throw std::runtime_error("no UTF-8 to CP932 converter");
-  }
-  std::string input = utf8;
-  std::string output(input.size() * 2, '\0');
-  char* in = input.data();
-  char* out = output.data();
-  std::size_t in_left = input.size();
-  std::size_t out_left = output.size();
-  if (iconv(converter, &in, &in_left, &out, &out_left) == static_cast<std::size_t>(-1)) {
-    throw std::runtime_error("cannot convert to CP932");
-  }
-  iconv_close(converter);
-  output.resize(output.size() - out_left);
-  return output;
-}
-
-std::string line(const std::string& text) { return text + "\n"; }
+std::string line(const std::string& text) { return text + line_end; }
 
 const std::string mode_line = line("Generate compatible ROM mode");
+// The banner's Japanese lines are Shift-JIS bytes on every platform.
 const std::string banner =
     line("Korvel File generator for V2 v0.3") +
     line(shift_jis("このプログラムは、Korvel V1用のファイルから、V2に必要なファイルを作り出す"
@@ -164,17 +145,37 @@ TEST_F(V2genTest, EmptyFolderFailsAndCreatesNothing) {
 }
 
 // Faults that happen to users: a missing input, a folder where a file should be, an output on a
-// full disk (a link to /dev/full). Each ends in "Error!" and status 1, with what was written before
-// the fault complete and nothing after it touched.
-TEST_F(V2genTest, FailuresReportErrorAndLeaveEveryOtherFileAsItWas) {
-  const std::string earlier_image = pattern_bytes(8192, 9);
-  const std::string full = "<link to /dev/full>";
-  struct Case {
-    const char* what;
-    std::function<void(const TempFolder&)> make_fault;
-    Contents afterwards;
-  };
-  const Case cases[] = {
+// full disk (a link to the full device). Each ends in "Error!" and status 1, with what was written
+// before the fault complete and nothing after it touched.
+struct Fault {
+  const char* what;
+  std::function<void(const TempFolder&)> make_fault;
+  Contents afterwards;
+};
+
+class V2genFaultTest : public V2genTest {
+ protected:
+  void expect_failure(const Fault& fault) {
+    SCOPED_TRACE(fault.what);
+    TempFolder case_folder;
+    for (const auto& [name, bytes] : inputs_) {
+      write_file(case_folder / name, bytes);
+    }
+    fault.make_fault(case_folder);
+
+    ProcessResult result = run_process(V2GEN_PROGRAM, {}, case_folder.path());
+
+    EXPECT_EQ(result.out, banner + failure_line);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(folder_holds(case_folder.path(), fault.afterwards));
+  }
+
+  const std::string earlier_image_ = pattern_bytes(8192, 9);
+};
+
+TEST_F(V2genFaultTest, MissingOrUnusableInputsAndOutputsLeaveEveryOtherFileAsItWas) {
+  const Fault faults[] = {
       {"SUBSYS_C.ROM is a folder",
        [](const TempFolder& f) {
          std::filesystem::remove(f / "SUBSYS_C.ROM");
@@ -185,64 +186,64 @@ TEST_F(V2genTest, FailuresReportErrorAndLeaveEveryOtherFileAsItWas) {
        [](const TempFolder& f) { std::filesystem::create_directory(f / "SUBSYS_A.ROM"); },
        inputs_and(
            {{"SUBSYSCG.ROM", expected_character_image(subsys_c_)}, {"SUBSYS_A.ROM", "<folder>"}})},
-      {"SUBSYS_B.ROM is on a full disk",
-       [](const TempFolder& f) {
-         std::filesystem::create_symlink("/dev/full", f / "SUBSYS_B.ROM");
-       },
-       inputs_and({{"SUBSYSCG.ROM", expected_character_image(subsys_c_)},
-                   {"SUBSYS_A.ROM", expected_program_image(subsys_c_)},
-                   {"SUBSYS_B.ROM", full}})},
-      {"INITIATE.ROM is on a full disk",
-       [](const TempFolder& f) {
-         std::filesystem::create_symlink("/dev/full", f / "INITIATE.ROM");
-       },
-       inputs_and({{"SUBSYSCG.ROM", expected_character_image(subsys_c_)},
-                   {"SUBSYS_A.ROM", expected_program_image(subsys_c_)},
-                   {"SUBSYS_B.ROM", expected_program_image(subsys_c_)},
-                   {"INITIATE.ROM", full}})},
       {"BOOT_DOS.ROM is missing and INITIATE.ROM is complete",
        [&](const TempFolder& f) {
          std::filesystem::remove(f / "BOOT_DOS.ROM");
-         write_file(f / "INITIATE.ROM", earlier_image);
+         write_file(f / "INITIATE.ROM", earlier_image_);
        },
        [&] {
          Contents contents = inputs_and(subsystem_set());
          contents.erase("BOOT_DOS.ROM");
-         contents["INITIATE.ROM"] = earlier_image;
+         contents["INITIATE.ROM"] = earlier_image_;
          return contents;
        }()},
       {"BOOT_BAS.ROM is a folder and INITIATE.ROM is complete",
        [&](const TempFolder& f) {
          std::filesystem::remove(f / "BOOT_BAS.ROM");
          std::filesystem::create_directory(f / "BOOT_BAS.ROM");
-         write_file(f / "INITIATE.ROM", earlier_image);
+         write_file(f / "INITIATE.ROM", earlier_image_);
        },
        inputs_and({{"SUBSYSCG.ROM", expected_character_image(subsys_c_)},
                    {"SUBSYS_A.ROM", expected_program_image(subsys_c_)},
                    {"SUBSYS_B.ROM", expected_program_image(subsys_c_)},
                    {"BOOT_BAS.ROM", "<folder>"},
-                   {"INITIATE.ROM", earlier_image}})},
+                   {"INITIATE.ROM", earlier_image_}})},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempFolder case_folder;
-    for (const auto& [name, bytes] : inputs_) {
-      write_file(case_folder / name, bytes);
-    }
-    c.make_fault(case_folder);
+  for (const Fault& fault : faults) {
+    expect_failure(fault);
+  }
+}
 
-    ProcessResult result = run_process(V2GEN_PROGRAM, {}, case_folder.path());
-
-    EXPECT_EQ(result.out, banner + failure_line);
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.status, 1);
-    EXPECT_TRUE(folder_holds(case_folder.path(), c.afterwards));
+TEST_F(V2genFaultTest, OutputsOnAFullDiskLeaveEveryOtherFileAsItWas) {
+  if (!can_link_to_full_device()) {
+    GTEST_SKIP() << "needs a symbolic link to a device that refuses writes";
+  }
+  const std::string device = full_device();
+  const std::string full = "<link to " + device + ">";
+  const Fault faults[] = {
+      {"SUBSYS_B.ROM is on a full disk",
+       [&](const TempFolder& f) { std::filesystem::create_symlink(device, f / "SUBSYS_B.ROM"); },
+       inputs_and({{"SUBSYSCG.ROM", expected_character_image(subsys_c_)},
+                   {"SUBSYS_A.ROM", expected_program_image(subsys_c_)},
+                   {"SUBSYS_B.ROM", full}})},
+      {"INITIATE.ROM is on a full disk",
+       [&](const TempFolder& f) { std::filesystem::create_symlink(device, f / "INITIATE.ROM"); },
+       inputs_and({{"SUBSYSCG.ROM", expected_character_image(subsys_c_)},
+                   {"SUBSYS_A.ROM", expected_program_image(subsys_c_)},
+                   {"SUBSYS_B.ROM", expected_program_image(subsys_c_)},
+                   {"INITIATE.ROM", full}})},
+  };
+  for (const Fault& fault : faults) {
+    expect_failure(fault);
   }
 }
 
 TEST_F(V2genTest, RefusedStandardOutputTurnsSuccessIntoMinusOne) {
+  if (full_device().empty()) {
+    GTEST_SKIP() << "needs a device that refuses writes";
+  }
   write_inputs();
-  ProcessResult result = run({}, "/dev/full");
+  ProcessResult result = run({}, full_device());
   EXPECT_EQ(result.status, seen_status(-1));
   EXPECT_TRUE(folder_holds(folder_.path(), everything()));
 }

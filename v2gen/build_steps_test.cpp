@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform.h"
 #include "test_files.h"
 #include "v2_images.h"
 
@@ -90,8 +91,11 @@ TEST_F(BuildStepsTest, SubsystemStepStopsAtTheFirstFileThatFails) {
 }
 
 TEST_F(BuildStepsTest, SubsystemStepFailsWhenAnOutputIsNotWrittenInFull) {
+  if (!can_link_to_full_device()) {
+    GTEST_SKIP() << "needs a symbolic link to a device that refuses writes";
+  }
   write_file("SUBSYS_C.ROM", pattern_bytes(10240, 14));
-  std::filesystem::create_symlink("/dev/full", "SUBSYS_A.ROM");
+  std::filesystem::create_symlink(full_device(), "SUBSYS_A.ROM");
   EXPECT_FALSE(build_subsystem_images(false));
   EXPECT_FALSE(std::filesystem::exists("SUBSYS_B.ROM"));
 }
@@ -162,8 +166,10 @@ TEST_F(BuildStepsTest, InitiatorStepFailsWhenTheImageCannotBeOpenedOrWritten) {
   EXPECT_FALSE(build_initiator_image());
   std::filesystem::remove("INITIATE.ROM");
 
-  std::filesystem::create_symlink("/dev/full", "INITIATE.ROM");
-  EXPECT_FALSE(build_initiator_image());
+  if (can_link_to_full_device()) {
+    std::filesystem::create_symlink(full_device(), "INITIATE.ROM");
+    EXPECT_FALSE(build_initiator_image());
+  }
 
   for (const char* name : {"INITIATE.BIN", "BOOT_BAS.ROM", "BOOT_DOS.ROM"}) {
     EXPECT_EQ(read_file(name), source) << name;

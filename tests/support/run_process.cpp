@@ -1,11 +1,116 @@
 #include "run_process.h"
 
+#include <stdexcept>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <stdexcept>
+#endif
+
+#if defined(_WIN32)
+
+namespace {
+
+// Quotes an argument so that the C runtime's parse of the command line gives it back unchanged:
+// backslashes are literal except before a quote, where they and the quote are escaped.
+std::string quoted(const std::string& argument) {
+  std::string result = "\"";
+  std::size_t backslashes = 0;
+  for (char c : argument) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    result.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+    backslashes = 0;
+    result += c;
+  }
+  result.append(backslashes * 2, '\\');
+  return result + "\"";
+}
+
+// A file that the child can inherit as a standard stream and that goes when its handle is closed.
+HANDLE open_capture_file(const std::filesystem::path& path, DWORD access, DWORD disposition,
+                         DWORD flags) {
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE file =
+      CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  &inheritable, disposition, flags, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    throw std::runtime_error("cannot open " + path.string());
+  }
+  return file;
+}
+
+std::filesystem::path new_capture_path(const char* stream) {
+  static unsigned count = 0;
+  return std::filesystem::temp_directory_path() /
+         ("v2tools-capture-" + std::to_string(GetCurrentProcessId()) + "-" +
+          std::to_string(++count) + "-" + stream);
+}
+
+HANDLE new_capture_file(const char* stream) {
+  return open_capture_file(new_capture_path(stream), GENERIC_READ | GENERIC_WRITE, CREATE_NEW,
+                           FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE);
+}
+
+std::string read_all(HANDLE file) {
+  std::string bytes;
+  SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+  char block[4096];
+  DWORD count = 0;
+  while (ReadFile(file, block, sizeof block, &count, nullptr) && count > 0) {
+    bytes.append(block, count);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+ProcessResult run_process(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::filesystem::path& folder, const std::string& stdout_path) {
+  std::string command_line = quoted(program);
+  for (const std::string& argument : arguments) {
+    command_line += " " + quoted(argument);
+  }
+  HANDLE input = open_capture_file("NUL", GENERIC_READ, OPEN_EXISTING, 0);
+  HANDLE out = stdout_path.empty() ? new_capture_file("out")
+                                   : open_capture_file(stdout_path, GENERIC_WRITE, CREATE_ALWAYS,
+                                                       FILE_ATTRIBUTE_NORMAL);
+  HANDLE err = new_capture_file("err");
+
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input;
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  PROCESS_INFORMATION child{};
+  const std::string folder_name = folder.string();
+  if (!CreateProcessA(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                      folder_name.c_str(), &startup, &child)) {
+    throw std::runtime_error("cannot start " + program);
+  }
+  WaitForSingleObject(child.hProcess, INFINITE);
+  DWORD exit_code = 0;
+  GetExitCodeProcess(child.hProcess, &exit_code);
+  CloseHandle(child.hThread);
+  CloseHandle(child.hProcess);
+
+  ProcessResult result{static_cast<int>(exit_code), stdout_path.empty() ? read_all(out) : "",
+                       read_all(err)};
+  CloseHandle(input);
+  CloseHandle(out);
+  CloseHandle(err);
+  return result;
+}
+
+#else
 
 namespace {
 
@@ -68,4 +173,4 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
   return result;
 }
 
-int seen_status(int status) { return status & 0xFF; }
+#endif

@@ -6,7 +6,7 @@
 #include <vector>
 
 struct ProcessResult {
-  int status;       // as the system reports it to the caller: see seen_status
+  int status;       // as the system reports it to the caller: see seen_status in platform.h
   std::string out;  // standard output, unless it went to a file
   std::string err;  // standard error
 };
@@ -15,7 +15,3 @@ struct ProcessResult {
 // output is captured, or goes to stdout_path (opened for writing) when that is not empty.
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& arguments,
                           const std::filesystem::path& folder, const std::string& stdout_path = "");
-
-// What the caller sees when a program's main returns status: POSIX keeps only the low 8 bits, so
-// -1 arrives as 255.
-int seen_status(int status);

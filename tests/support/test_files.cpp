@@ -8,6 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform.h"
+
 TempFolder::TempFolder() {
   std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -55,7 +57,7 @@ void write_file(const std::filesystem::path& path, const std::string& bytes) {
 std::vector<std::string> folder_names(const std::filesystem::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
+    names.push_back(narrow_name(entry.path().filename()));
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -64,7 +66,7 @@ std::vector<std::string> folder_names(const std::filesystem::path& folder) {
 std::map<std::string, std::string> folder_contents(const std::filesystem::path& folder) {
   std::map<std::string, std::string> contents;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    std::string& content = contents[entry.path().filename().string()];
+    std::string& content = contents[narrow_name(entry.path().filename())];
     if (entry.is_symlink()) {
       content = "<link to " + std::filesystem::read_symlink(entry.path()).string() + ">";
     } else if (entry.is_directory()) {

@@ -1,0 +1,39 @@
+// What the tests expect differently on Windows and on POSIX systems. Each difference is said here
+// once; the tests use these names instead of spelling out one system's behaviour.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+// What ends each line that the programs write to standard output or standard error. Windows' text
+// mode streams write CR LF.
+extern const char* const line_end;
+
+// What the caller sees when a program's main returns status. POSIX keeps only the low 8 bits, so
+// -1 arrives as 255; Windows keeps the whole 32-bit exit code (but a Linux shell that runs the
+// program under Wine sees 255 again).
+int seen_status(int status);
+
+// errno when a folder's name is opened as a file: EISDIR on POSIX, EACCES ("Permission denied")
+// from the Windows C runtime.
+extern const int folder_open_error;
+
+// A device that takes an open and refuses every write, as a full disk does, or "" where the system
+// has none. Windows has none; under Wine the host's /dev/full shows through drive Z:.
+std::string full_device();
+
+// Whether the tests can make a symbolic link to the full device. Windows lets only privileged
+// users make links.
+bool can_link_to_full_device();
+
+// The bytes of storage that the file system really holds for a file: less than its size when the
+// file is sparse.
+std::uint64_t allocated_bytes(const std::filesystem::path& file);
+
+// UTF-8 text in Shift-JIS (code page 932).
+std::string shift_jis(const std::string& utf8);
+
+// A file name spelled the way the programs' narrow names spell it. On Windows those are in the
+// ANSI code page, where std::filesystem would give UTF-8.
+std::string narrow_name(const std::filesystem::path& name);
