@@ -29,6 +29,13 @@ const std::string banner =
 const std::string failure_line = line("Error!");
 const std::string success_line = line("Succeed to generate V2 files!");
 
+// Starts the bytes with those that a text-mode stream on Windows would change (CR LF, LF) or stop
+// at (0x1A), so that a file opened in the wrong mode shows.
+std::string with_text_mode_traps(std::string bytes) {
+  const std::string traps("\r\n\x1A\xFF\n\r\x1A", 7);
+  return bytes.replace(0, traps.size(), traps);
+}
+
 class V2genTest : public ::testing::Test {
  protected:
   ProcessResult run(const std::vector<std::string>& arguments = {},
@@ -70,8 +77,8 @@ class V2genTest : public ::testing::Test {
   }
 
   TempFolder folder_;
-  const std::string subsys_c_ = pattern_bytes(10240, 1);
-  const std::string initiator_ = pattern_bytes(3000, 2);
+  const std::string subsys_c_ = with_text_mode_traps(pattern_bytes(10240, 1));
+  const std::string initiator_ = with_text_mode_traps(pattern_bytes(3000, 2));
   const std::string basic_boot_ = pattern_bytes(512, 3);
   const std::string dos_boot_ = pattern_bytes(512, 4);
   const Contents inputs_ = {{"SUBSYS_C.ROM", subsys_c_},
