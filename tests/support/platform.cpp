@@ -20,7 +20,7 @@ const int folder_open_error = EACCES;
 
 std::string full_device() {
   const char* const wine_host_device = "Z:\\dev\\full";
-  // Wine's file attributes don't show a device, so ask by opening it.
+  // std::filesystem does not see the device under Wine, so ask by opening it.
   HANDLE device = CreateFileA(wine_host_device, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (device == INVALID_HANDLE_VALUE) {

@@ -4,6 +4,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+
+#include "test_files.h"
 #else
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -34,9 +36,9 @@ std::string quoted(const std::string& argument) {
   return result + "\"";
 }
 
-// A file that the child can inherit as a standard stream and that goes when its handle is closed.
-HANDLE open_capture_file(const std::filesystem::path& path, DWORD access, DWORD disposition,
-                         DWORD flags) {
+// A handle that the child can inherit as a standard stream.
+HANDLE open_inheritable(const std::filesystem::path& path, DWORD access, DWORD disposition,
+                        DWORD flags) {
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE file =
       CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -54,9 +56,10 @@ std::filesystem::path new_capture_path(const char* stream) {
           std::to_string(++count) + "-" + stream);
 }
 
+// A new file for what the child writes to a stream; it goes when its handle is closed.
 HANDLE new_capture_file(const char* stream) {
-  return open_capture_file(new_capture_path(stream), GENERIC_READ | GENERIC_WRITE, CREATE_NEW,
-                           FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE);
+  return open_inheritable(new_capture_path(stream), GENERIC_READ | GENERIC_WRITE, CREATE_NEW,
+                          FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE);
 }
 
 std::string read_all(HANDLE file) {
@@ -78,10 +81,10 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
   for (const std::string& argument : arguments) {
     command_line += " " + quoted(argument);
   }
-  HANDLE input = open_capture_file("NUL", GENERIC_READ, OPEN_EXISTING, 0);
+  HANDLE input = open_inheritable("NUL", GENERIC_READ, OPEN_EXISTING, 0);
   HANDLE out = stdout_path.empty() ? new_capture_file("out")
-                                   : open_capture_file(stdout_path, GENERIC_WRITE, CREATE_ALWAYS,
-                                                       FILE_ATTRIBUTE_NORMAL);
+                                   : open_inheritable(stdout_path, GENERIC_WRITE, CREATE_ALWAYS,
+                                                      FILE_ATTRIBUTE_NORMAL);
   HANDLE err = new_capture_file("err");
 
   STARTUPINFOA startup{};
@@ -91,22 +94,29 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
   startup.hStdOutput = out;
   startup.hStdError = err;
   PROCESS_INFORMATION child{};
-  const std::string folder_name = folder.string();
-  if (!CreateProcessA(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                      folder_name.c_str(), &startup, &child)) {
-    throw std::runtime_error("cannot start " + program);
+  bool started;
+  {
+    // The child starts in the parent's working folder, which std::filesystem sets from the
+    // folder's wide name: the ANSI call would garble a name outside the ANSI code page.
+    WorkingFolder in_folder(folder);
+    started = CreateProcessA(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0,
+                             nullptr, nullptr, &startup, &child);
   }
-  WaitForSingleObject(child.hProcess, INFINITE);
   DWORD exit_code = 0;
-  GetExitCodeProcess(child.hProcess, &exit_code);
-  CloseHandle(child.hThread);
-  CloseHandle(child.hProcess);
-
-  ProcessResult result{static_cast<int>(exit_code), stdout_path.empty() ? read_all(out) : "",
-                       read_all(err)};
+  if (started) {
+    WaitForSingleObject(child.hProcess, INFINITE);
+    GetExitCodeProcess(child.hProcess, &exit_code);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+  }
+  ProcessResult result{static_cast<int>(exit_code),
+                       started && stdout_path.empty() ? read_all(out) : "", read_all(err)};
   CloseHandle(input);
   CloseHandle(out);
   CloseHandle(err);
+  if (!started) {
+    throw std::runtime_error("cannot start " + program);
+  }
   return result;
 }
 
