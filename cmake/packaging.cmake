@@ -8,7 +8,6 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "V2 image set generator and dummy file mak
 set(CPACK_PACKAGE_DESCRIPTION
     "v2gen turns the ROM image files of version 1 of the Korvel emulator into the image set that \
 version 2 needs. dummygen creates a file of a given hexadecimal number of zero bytes.")
-set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
