@@ -20,16 +20,21 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
   set_tests_properties(emulator_stop PROPERTIES FIXTURES_CLEANUP emulator)
 endif()
 
+# A test that hangs (a loop that never ends at a write error, say) fails instead of stopping the
+# run.
+set(v2tools_test_timeout 300)
+
 # Adds each test of a GoogleTest program to CTest. A cross build can't run the program while it
 # builds, so there the tests are found in its sources instead of by asking the program.
 function(v2tools_add_gtest target)
   if(CMAKE_CROSSCOMPILING)
     gtest_add_tests(TARGET ${target} TEST_LIST tests)
-    set_tests_properties(${tests} PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+    set_tests_properties(${tests} PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]"
+                                             TIMEOUT ${v2tools_test_timeout})
     if(CMAKE_CROSSCOMPILING_EMULATOR)
       set_tests_properties(${tests} PROPERTIES FIXTURES_REQUIRED emulator)
     endif()
   else()
-    gtest_discover_tests(${target})
+    gtest_discover_tests(${target} PROPERTIES TIMEOUT ${v2tools_test_timeout})
   endif()
 endfunction()

@@ -44,7 +44,8 @@ void record_error(ByteStream& stream) {
   }
 }
 
-// Reads the next block; false when there is none (end of file, or a read error).
+// Reads the next block; false when there is none (end of file, or a read error). A read that a
+// signal interrupted before any byte arrived is made again.
 bool refill(ByteStream& source) {
   source.buffer_offset += source.filled;
   source.position = 0;
@@ -52,8 +53,11 @@ bool refill(ByteStream& source) {
   if (source.end_of_file || source.error != 0) {
     return false;
   }
-  errno = 0;
-  std::int64_t got = file_read(source.file, source.buffer, buffer_size);
+  std::int64_t got;
+  do {
+    errno = 0;
+    got = file_read(source.file, source.buffer, buffer_size);
+  } while (got < 0 && errno == EINTR);
   if (got < 0) {
     record_error(source);
     return false;
@@ -66,27 +70,35 @@ bool refill(ByteStream& source) {
   return true;
 }
 
-void flush(ByteStream& destination) {
-  if (destination.position > 0 && destination.error == 0) {
+// Hands all count bytes to the system, however many calls that takes. After the first error
+// nothing more is written: the stream has failed, and what follows would land in the wrong place.
+void write_out(ByteStream& destination, const unsigned char* bytes, std::size_t count) {
+  while (count > 0 && destination.error == 0) {
     errno = 0;
-    if (!file_write(destination.file, destination.buffer, destination.position)) {
-      record_error(destination);
+    std::int64_t written = file_write(destination.file, bytes, count);
+    if (written < 0 && errno == EINTR) {
+      continue;
     }
+    if (written <= 0) {
+      record_error(destination);
+      return;
+    }
+    bytes += written;
+    count -= static_cast<std::size_t>(written);
   }
+}
+
+void flush(ByteStream& destination) {
+  write_out(destination, destination.buffer, destination.position);
   destination.position = 0;
 }
 
 void write_block(ByteStream& destination, const unsigned char* bytes, std::size_t count) {
   if (destination.position == 0 && count >= buffer_size) {
-    if (destination.error == 0) {
-      errno = 0;
-      if (!file_write(destination.file, bytes, count)) {
-        record_error(destination);
-      }
-    }
+    write_out(destination, bytes, count);
     return;
   }
-  while (count > 0) {
+  while (count > 0 && destination.error == 0) {
     std::size_t taken = std::min(count, buffer_size - destination.position);
     std::memcpy(destination.buffer + destination.position, bytes, taken);
     destination.position += taken;
@@ -99,7 +111,7 @@ void write_block(ByteStream& destination, const unsigned char* bytes, std::size_
 }
 
 void fill_bytes(ByteStream& destination, unsigned char value, std::uint64_t count) {
-  while (count > 0) {
+  while (count > 0 && destination.error == 0) {
     std::size_t room = buffer_size - destination.position;
     std::size_t taken = count < room ? static_cast<std::size_t>(count) : room;
     std::memset(destination.buffer + destination.position, value, taken);
@@ -119,7 +131,11 @@ Stream open_stream(const char* path, bool for_writing) {
     errno = ENOMEM;
     return nullptr;
   }
-  FileHandle file = for_writing ? file_open_write(path) : file_open_read(path);
+  FileHandle file;
+  do {
+    errno = 0;
+    file = for_writing ? file_open_write(path) : file_open_read(path);
+  } while (file == no_file && errno == EINTR);
   if (file == no_file) {
     int error = errno;
     std::free(memory);
@@ -223,7 +239,7 @@ bool close_stream(Stream stream) {
 
 std::uint64_t copy_to_end(ByteStream& source, ByteStream& destination) {
   std::uint64_t copied = 0;
-  while (!source.at_end) {
+  while (!source.at_end && destination.error == 0) {
     if (source.position == source.filled && !refill(source)) {
       source.at_end = true;
       break;
@@ -252,7 +268,7 @@ bool copy_file(const char* source_path, const char* destination_path) {
 }
 
 void copy_counted(ByteStream& source, ByteStream& destination, std::uint64_t count) {
-  while (count > 0) {
+  while (count > 0 && destination.error == 0) {
     if (source.at_end || (source.position == source.filled && !refill(source))) {
       source.at_end = true;
       fill_bytes(destination, static_cast<unsigned char>(end_marker), count);
@@ -285,4 +301,23 @@ void fill_zero(ByteStream& destination, std::int64_t count) {
     }
   }
   fill_bytes(destination, 0x00, zeros);
+}
+
+void read_counted(ByteStream& source, unsigned char* bytes, std::size_t count) {
+  while (count > 0) {
+    if (source.at_end || (source.position == source.filled && !refill(source))) {
+      source.at_end = true;
+      std::memset(bytes, static_cast<unsigned char>(end_marker), count);
+      return;
+    }
+    std::size_t taken = std::min(count, source.filled - source.position);
+    std::memcpy(bytes, source.buffer + source.position, taken);
+    source.position += taken;
+    bytes += taken;
+    count -= taken;
+  }
+}
+
+void write_bytes(ByteStream& destination, const unsigned char* bytes, std::size_t count) {
+  write_block(destination, bytes, count);
 }

@@ -6,9 +6,12 @@
 // only makes sure that a forgotten stream is still closed.
 //
 // The loops (copy_to_end, copy_file, copy_counted, fill_zero) have the meaning of a byte-by-byte
-// loop over read_byte and write_byte, but move whole blocks through the stream buffers.
+// loop over read_byte and write_byte, but move whole blocks through the stream buffers. Each stops
+// at the first write that fails: the stream has failed, and the rest would only cost time (with an
+// endless input, forever).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -63,3 +66,9 @@ void copy_counted(ByteStream& source, ByteStream& destination, std::uint64_t cou
 
 // Writes count bytes 0x00; a count of 0 or less writes nothing.
 void fill_zero(ByteStream& destination, std::int64_t count);
+
+// copy_counted into memory: fills all count bytes, 0xFF for each one at or beyond the end.
+void read_counted(ByteStream& source, unsigned char* bytes, std::size_t count);
+
+// Writes count bytes from memory.
+void write_bytes(ByteStream& destination, const unsigned char* bytes, std::size_t count);

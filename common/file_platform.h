@@ -1,7 +1,8 @@
-// The system's own file calls, for what the C library's streams cannot do: one read that returns
-// what is there instead of waiting for a full block, 64-bit offsets everywhere, and zero runs that
-// the file system allocates without their being written. Everything platform-specific in the
-// programs stays behind this seam. Failures leave errno telling why.
+// The system's own file calls, one call each and nothing more: the byte streams above retry what a
+// signal interrupted and finish what a write took only in part, so that this seam stays small and
+// a test can put a file system of its own in its place. Everything platform-specific in the file
+// layer stays behind it: file_platform_posix.cpp and file_platform_win32.cpp. Failures leave errno
+// telling why.
 #pragma once
 
 #include <cstddef>
@@ -11,22 +12,26 @@
 using FileHandle = int;
 constexpr FileHandle no_file = -1;
 
-// Opens an existing file for binary reading.
+// Opens an existing file for binary reading. Paths are UTF-8 on Windows and bytes elsewhere.
+// Neither open asks for exclusive use, and neither ever takes the place of a closed standard
+// stream: a program's messages must not end up in one of its files.
 FileHandle file_open_read(const char* path);
 
-// Opens a file for binary writing, created when missing and emptied when it exists. Neither open
-// asks for exclusive use.
+// Opens a file for binary writing, created when missing and emptied when it exists.
 FileHandle file_open_write(const char* path);
 
-// Reads what the system has, up to count bytes: how many, 0 at the end of the file, -1 on error.
+// One read of up to count bytes: how many arrived, 0 at the end of the file, -1 on error (EINTR
+// when a signal came first).
 std::int64_t file_read(FileHandle file, unsigned char* bytes, std::size_t count);
 
-// Writes all count bytes; false when the system refuses part of them.
-bool file_write(FileHandle file, const unsigned char* bytes, std::size_t count);
+// One write of up to count bytes: how many the system took, which may be fewer, or -1 on error
+// (EINTR when a signal came before any byte was taken).
+std::int64_t file_write(FileHandle file, const unsigned char* bytes, std::size_t count);
 
 // Moves the file to offset bytes from its start.
 bool file_seek(FileHandle file, std::uint64_t offset);
 
+// Closes the file; the handle is gone even when this fails.
 bool file_close(FileHandle file);
 
 enum class ZeroAllocation { done, unsupported, failed };
@@ -36,3 +41,18 @@ enum class ZeroAllocation { done, unsupported, failed };
 // space is really allocated, never left sparse, so a full disk shows at once as failed.
 // unsupported means that nothing was done and the bytes must be written.
 ZeroAllocation file_allocate_zeros(FileHandle file, std::uint64_t count);
+
+// What tells one file from every other on the machine, however it is reached: device and inode,
+// or on Windows volume and file index.
+struct FileIdentity {
+  std::uint64_t volume;
+  std::uint64_t index;
+};
+
+inline bool operator==(const FileIdentity& a, const FileIdentity& b) {
+  return a.volume == b.volume && a.index == b.index;
+}
+
+// The identity of the file that path leads to, through every link. False when there is none
+// (ENOENT) or it cannot be told.
+bool file_identity(const char* path, FileIdentity& identity);

@@ -11,8 +11,9 @@
 // Errors go to standard error: the system's text for a file that cannot be opened or written, a
 // "dummygen: ..." line for a size that holds no number (the file is then not touched).
 //
-// Exit status: 0 when the file was written, -1 with fewer than two arguments (silently) or on an
-// error.
+// Exit status: 0 when the file was written and the message shown, -1 with fewer than two arguments
+// (silently), on an error, or when standard output refused the message (the file is still
+// written in full).
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -51,11 +52,14 @@ int main(int argc, char* argv[]) {
     print_system_error();
     return status_failure;
   }
-  std::printf("Genarating 0x%x bytes of dummy file '%s'.\n", static_cast<unsigned>(*count), name);
+  // Written out before the zeros, so that a log of both streams reads in order.
+  bool announced = std::printf("Genarating 0x%x bytes of dummy file '%s'.\n",
+                               static_cast<unsigned>(*count), name) >= 0 &&
+                   std::fflush(stdout) == 0;
   fill_zero(*file, static_cast<std::int64_t>(*count));
   if (!close_stream(std::move(file))) {
     print_system_error();
     return status_failure;
   }
-  return status_success;
+  return announced ? status_success : status_failure;
 }

@@ -22,8 +22,9 @@ std::string system_error(int error) { return std::strerror(error) + std::string(
 
 class DummygenTest : public ::testing::Test {
  protected:
-  ProcessResult run(const std::vector<std::string>& arguments) {
-    return run_process(DUMMYGEN_PROGRAM, arguments, folder_.path());
+  ProcessResult run(const std::vector<std::string>& arguments,
+                    const Redirection& redirection = {}) {
+    return run_process(DUMMYGEN_PROGRAM, arguments, folder_.path(), redirection);
   }
 
   TempFolder folder_;
@@ -119,6 +120,49 @@ TEST_F(DummygenTest, WriteFailureIsReportedAfterTheMessage) {
     SCOPED_TRACE(std::string("size argument '") + size + "'");
     ProcessResult result = run({device, size});
     EXPECT_EQ(result.out, message(size, device));
+    EXPECT_EQ(result.err, system_error(ENOSPC));
+    EXPECT_EQ(result.status, seen_status(-1));
+  }
+}
+
+// The file is written in full all the same, and never takes the place of the closed stream: the
+// message must not end up inside it.
+TEST_F(DummygenTest, RefusedOrClosedStandardOutputGivesMinusOne) {
+  std::vector<Redirection> refusals = {Redirection{"", true}};
+  if (!full_device().empty()) {
+    refusals.push_back(Redirection{full_device()});
+  }
+  for (const Redirection& refusal : refusals) {
+    SCOPED_TRACE(refusal.stdout_closed ? "standard output closed" : "standard output full");
+    ProcessResult result = run({"dummy.bin", "10"}, refusal);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, seen_status(-1));
+    EXPECT_TRUE(folder_holds(folder_.path(), {{"dummy.bin", std::string(16, '\0')}}));
+  }
+}
+
+TEST_F(DummygenTest, LogOfBothStreamsReadsInOrder) {
+  const std::string device = full_device();
+  if (device.empty()) {
+    GTEST_SKIP() << "needs a device that refuses writes";
+  }
+  TempFolder elsewhere;
+  const std::string log = (elsewhere / "log").string();
+  ProcessResult result = run({device, "100"}, {log, false, true});
+  EXPECT_EQ(result.status, seen_status(-1));
+  EXPECT_EQ(read_file(log), message("100", device) + system_error(ENOSPC));
+}
+
+// A real file system that fills up: the space for a large file is refused at once.
+TEST_F(DummygenTest, DiskThatFillsUpIsAnError) {
+  SmallFileSystem disk(64 * 1024);
+  if (!disk.mounted()) {
+    GTEST_SKIP() << disk.why_not();
+  }
+  for (const char* size : {"20000", "400000"}) {
+    SCOPED_TRACE(std::string("size argument '") + size + "'");
+    ProcessResult result = run_process(DUMMYGEN_PROGRAM, {"dummy.bin", size}, disk.path());
+    EXPECT_EQ(result.out, message(size, "dummy.bin"));
     EXPECT_EQ(result.err, system_error(ENOSPC));
     EXPECT_EQ(result.status, seen_status(-1));
   }

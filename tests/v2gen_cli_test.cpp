@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform.h"
@@ -39,8 +40,8 @@ std::string with_text_mode_traps(std::string bytes) {
 class V2genTest : public ::testing::Test {
  protected:
   ProcessResult run(const std::vector<std::string>& arguments = {},
-                    const std::string& stdout_path = "") {
-    ProcessResult result = run_process(V2GEN_PROGRAM, arguments, folder_.path(), stdout_path);
+                    const Redirection& redirection = {}) {
+    ProcessResult result = run_process(V2GEN_PROGRAM, arguments, folder_.path(), redirection);
     EXPECT_EQ(result.err, "") << "v2gen never writes to standard error";
     return result;
   }
@@ -245,20 +246,175 @@ TEST_F(V2genFaultTest, OutputsOnAFullDiskLeaveEveryOtherFileAsItWas) {
   }
 }
 
-TEST_F(V2genTest, RefusedStandardOutputTurnsSuccessIntoMinusOne) {
-  if (full_device().empty()) {
-    GTEST_SKIP() << "needs a device that refuses writes";
+// The files are made all the same; only the status tells that the lines were lost.
+// An output that is, through some link, one of the files that v2gen reads would be emptied before
+// it is read. v2gen refuses it before the step creates anything, and every input stays whole.
+TEST_F(V2genFaultTest, OutputThatIsAnInputThroughALinkIsRefused) {
+  namespace fs = std::filesystem;
+  auto link = [](const char* target, const char* name) {
+    return [=](const TempFolder& f) { fs::create_symlink(target, f / name); };
+  };
+  auto hard_link = [](const char* target, const char* name) {
+    return [=](const TempFolder& f) { fs::create_hard_link(f / target, f / name); };
+  };
+  auto link_to = [](const char* target) { return "<link to " + std::string(target) + ">"; };
+  Contents after_first_step = inputs_and(subsystem_set());
+  const Fault faults[] = {
+      {"INITIATE.ROM is a hard link to INITIATE.BIN", hard_link("INITIATE.BIN", "INITIATE.ROM"),
+       [&] {
+         Contents contents = after_first_step;
+         contents["INITIATE.ROM"] = initiator_;
+         return contents;
+       }()},
+      {"INITIATE.ROM links to INITIATE.BIN", link("INITIATE.BIN", "INITIATE.ROM"),
+       [&] {
+         Contents contents = after_first_step;
+         contents["INITIATE.ROM"] = link_to("INITIATE.BIN");
+         return contents;
+       }()},
+      {"INITIATE.ROM links to BOOT_BAS.ROM", link("BOOT_BAS.ROM", "INITIATE.ROM"),
+       [&] {
+         Contents contents = after_first_step;
+         contents["INITIATE.ROM"] = link_to("BOOT_BAS.ROM");
+         return contents;
+       }()},
+      {"INITIATE.ROM is a hard link to BOOT_DOS.ROM", hard_link("BOOT_DOS.ROM", "INITIATE.ROM"),
+       [&] {
+         Contents contents = after_first_step;
+         contents["INITIATE.ROM"] = dos_boot_;
+         return contents;
+       }()},
+      {"SUBSYSCG.ROM links to SUBSYS_C.ROM", link("SUBSYS_C.ROM", "SUBSYSCG.ROM"),
+       inputs_and({{"SUBSYSCG.ROM", link_to("SUBSYS_C.ROM")}})},
+      {"SUBSYS_A.ROM links to SUBSYS_C.ROM", link("SUBSYS_C.ROM", "SUBSYS_A.ROM"),
+       inputs_and({{"SUBSYS_A.ROM", link_to("SUBSYS_C.ROM")}})},
+      {"SUBSYS_B.ROM is a hard link to SUBSYS_C.ROM", hard_link("SUBSYS_C.ROM", "SUBSYS_B.ROM"),
+       inputs_and({{"SUBSYS_B.ROM", subsys_c_}})},
+      {"SUBSYS_B.ROM links to SUBSYS_C.ROM through a link to the folder",
+       [](const TempFolder& f) {
+         fs::create_directory_symlink(".", f / "here");
+         fs::create_symlink("here/SUBSYS_C.ROM", f / "SUBSYS_B.ROM");
+       },
+       inputs_and({{"here", link_to(".")}, {"SUBSYS_B.ROM", link_to("here/SUBSYS_C.ROM")}})},
+      {"BOOT_DOS.ROM, an input, links to INITIATE.ROM",
+       [&](const TempFolder& f) {
+         fs::rename(f / "BOOT_DOS.ROM", f / "INITIATE.ROM");
+         fs::create_symlink("INITIATE.ROM", f / "BOOT_DOS.ROM");
+       },
+       [&] {
+         Contents contents = after_first_step;
+         contents["BOOT_DOS.ROM"] = link_to("INITIATE.ROM");
+         contents["INITIATE.ROM"] = dos_boot_;
+         return contents;
+       }()},
+  };
+  for (const Fault& fault : faults) {
+    expect_failure(fault);
   }
+}
+
+// Links between outputs, or to an input that the mode does not write, are no harm and work.
+TEST_F(V2genTest, LinksThatTouchNoInputWork) {
   write_inputs();
-  ProcessResult result = run({}, full_device());
-  EXPECT_EQ(result.status, seen_status(-1));
-  EXPECT_TRUE(folder_holds(folder_.path(), everything()));
+  std::filesystem::create_symlink("SUBSYS_A.ROM", folder_ / "SUBSYS_B.ROM");
+  ProcessResult normal = run();
+  EXPECT_EQ(normal.out, banner + success_line);
+  EXPECT_EQ(normal.status, 0);
+  Contents contents = everything();
+  contents["SUBSYS_B.ROM"] = "<link to SUBSYS_A.ROM>";
+  EXPECT_TRUE(folder_holds(folder_.path(), contents));
+  EXPECT_TRUE(same_bytes(read_file(folder_ / "SUBSYS_B.ROM"), expected_program_image(subsys_c_)));
+
+  std::filesystem::remove(folder_ / "SUBSYS_A.ROM");
+  std::filesystem::create_symlink("SUBSYS_C.ROM", folder_ / "SUBSYS_A.ROM");
+  ProcessResult compatible = run({"-compatiblerom"});
+  EXPECT_EQ(compatible.out, mode_line + banner + success_line);
+  EXPECT_EQ(compatible.status, 0);
+  contents["SUBSYS_A.ROM"] = "<link to SUBSYS_C.ROM>";
+  EXPECT_TRUE(folder_holds(folder_.path(), contents));
+}
+
+// With an endless input and an output that refuses every write, the step must end at the first
+// refusal: it would otherwise read forever.
+TEST_F(V2genFaultTest, WriteErrorEndsTheStepAtOnceEvenWithAnEndlessInput) {
+  if (!can_link_to_full_device()) {
+    GTEST_SKIP() << "needs symbolic links to devices";
+  }
+  const std::string device = full_device();
+  expect_failure({"INITIATE.BIN is endless and INITIATE.ROM is on a full disk",
+                  [&](const TempFolder& f) {
+                    std::filesystem::remove(f / "INITIATE.BIN");
+                    std::filesystem::create_symlink(endless_device(), f / "INITIATE.BIN");
+                    std::filesystem::create_symlink(device, f / "INITIATE.ROM");
+                  },
+                  [&] {
+                    Contents contents = inputs_and(subsystem_set());
+                    contents["INITIATE.BIN"] = "<link to " + endless_device() + ">";
+                    contents["INITIATE.ROM"] = "<link to " + device + ">";
+                    return contents;
+                  }()});
+}
+
+// A real file system that fills up in the middle of INITIATE.ROM, whose source never ends.
+TEST_F(V2genTest, DiskThatFillsUpEndsInError) {
+  SmallFileSystem disk(64 * 1024);
+  if (!disk.mounted()) {
+    GTEST_SKIP() << disk.why_not();
+  }
+  for (const auto& [name, bytes] : inputs_) {
+    if (name != "INITIATE.BIN") {
+      write_file(disk.path() / name, bytes);
+    }
+  }
+  std::filesystem::create_symlink(endless_device(), disk.path() / "INITIATE.BIN");
+  ProcessResult result = run_process(V2GEN_PROGRAM, {}, disk.path());
+  EXPECT_EQ(result.out, banner + failure_line);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(
+      same_bytes(read_file(disk.path() / "SUBSYS_B.ROM"), expected_program_image(subsys_c_)));
+}
+
+// Runs at once in one folder each write the whole set from what they read themselves, so each
+// succeeds and the set is right afterwards, whatever the order in which they overtake each other.
+TEST_F(V2genTest, RunsAtOnceInOneFolderAllSucceedWithTheWholeSet) {
+  constexpr int runs_at_once = 8;
+  constexpr int rounds = 10;
+  write_inputs();
+  for (int round = 0; round < rounds; ++round) {
+    std::vector<ProcessResult> results(runs_at_once);
+    std::vector<std::thread> runs;
+    for (ProcessResult& result : results) {
+      runs.emplace_back([&] { result = run_process(V2GEN_PROGRAM, {}, folder_.path()); });
+    }
+    for (std::thread& run : runs) {
+      run.join();
+    }
+    for (const ProcessResult& result : results) {
+      EXPECT_EQ(result.out, banner + success_line) << "round " << round;
+      EXPECT_EQ(result.status, 0) << "round " << round;
+    }
+    ASSERT_TRUE(folder_holds(folder_.path(), everything())) << "round " << round;
+  }
+}
+
+TEST_F(V2genTest, RefusedOrClosedStandardOutputTurnsSuccessIntoMinusOne) {
+  std::vector<Redirection> refusals = {Redirection{"", true}};
+  if (!full_device().empty()) {
+    refusals.push_back(Redirection{full_device()});
+  }
+  for (const Redirection& refusal : refusals) {
+    SCOPED_TRACE(refusal.stdout_closed ? "standard output closed" : "standard output full");
+    write_inputs();
+    ProcessResult result = run({}, refusal);
+    EXPECT_EQ(result.status, seen_status(-1));
+    EXPECT_TRUE(folder_holds(folder_.path(), everything()));
+  }
 }
 
 TEST_F(V2genTest, StandardOutputInAFileHoldsExactlyTheLines) {
   TempFolder elsewhere;
   write_inputs();
-  ProcessResult result = run({"-compatiblerom"}, (elsewhere / "out.txt").string());
+  ProcessResult result = run({"-compatiblerom"}, {(elsewhere / "out.txt").string()});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(read_file(elsewhere / "out.txt"), mode_line + banner + success_line);
 }

@@ -13,6 +13,7 @@
 
 #include "build_steps.h"
 #include "byte_stream.h"
+#include "v1_inputs.h"
 
 namespace {
 
@@ -28,6 +29,9 @@ bool build_initiator_image() {
   // Every source is opened before the image is created, so that a missing one cannot leave an
   // emptied or partial INITIATE.ROM in place of a good one. Streams dropped on a failure path are
   // closed by their handles.
+  if (!outputs_spare_the_inputs({"INITIATE.ROM"})) {
+    return false;
+  }
   Stream initiator = open_read("INITIATE.BIN");
   if (!initiator) {
     return false;
@@ -45,20 +49,23 @@ bool build_initiator_image() {
     return false;
   }
 
-  // Each source is closed as soon as it is used; every close is made, whatever the ones before
-  // it reported.
+  // Each source is closed as soon as it is used. The step ends at the first failed read or write.
   std::uint64_t copied = copy_to_end(*initiator, *image);
-  bool sources_read = close_stream(std::move(initiator));
+  if (!close_stream(std::move(initiator)) || stream_failed(*image)) {
+    return false;
+  }
   if (copied < initiator_section_size) {
     fill_zero(*image, static_cast<std::int64_t>(initiator_section_size - copied));
   }
   copy_counted(*basic_boot, *image, boot_block_size);
-  sources_read = close_stream(std::move(basic_boot)) && sources_read;
+  if (!close_stream(std::move(basic_boot)) || stream_failed(*image)) {
+    return false;
+  }
   copy_counted(*dos_boot, *image, boot_block_size);
   fill_zero(*image, tail_zero_count);
   write_byte(tail_first_byte, *image);
   write_byte(tail_last_byte, *image);
-  sources_read = close_stream(std::move(dos_boot)) && sources_read;
+  bool dos_read = close_stream(std::move(dos_boot));
   bool image_written = close_stream(std::move(image));
-  return sources_read && image_written;
+  return dos_read && image_written;
 }

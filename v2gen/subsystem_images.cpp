@@ -3,21 +3,25 @@
 //
 //   SUBSYSCG.ROM   input offsets 0 to 2047, four times over
 //   SUBSYS_A.ROM   input offsets 2048 to 10239
-//   SUBSYS_B.ROM   a copy of the finished SUBSYS_A.ROM
+//   SUBSYS_B.ROM   the same bytes as SUBSYS_A.ROM
 //
 // Bytes beyond the end of a short input are written as 0xFF.
+#include <array>
 #include <cstdint>
 #include <utility>
 
 #include "build_steps.h"
 #include "byte_stream.h"
+#include "v1_inputs.h"
 
 namespace {
 
 constexpr std::uint64_t character_region_size = 2048;
 constexpr int character_region_copies = 4;
 constexpr std::uint64_t program_region_offset = 2048;
-constexpr std::uint64_t program_region_size = 8192;
+constexpr std::size_t program_region_size = 8192;
+
+using ProgramRegion = std::array<unsigned char, program_region_size>;
 
 bool write_character_image(ByteStream& source) {
   Stream image = open_write("SUBSYSCG.ROM");
@@ -31,31 +35,41 @@ bool write_character_image(ByteStream& source) {
   return close_stream(std::move(image));
 }
 
-bool write_program_image(ByteStream& source) {
-  Stream image = open_write("SUBSYS_A.ROM");
+bool write_program_image(const char* name, const ProgramRegion& region) {
+  Stream image = open_write(name);
   if (!image) {
     return false;
   }
-  seek_to(source, program_region_offset);
-  copy_counted(source, *image, program_region_size);
+  write_bytes(*image, region.data(), region.size());
   return close_stream(std::move(image));
 }
 
 }  // namespace
 
 bool build_subsystem_images(bool compatible) {
+  bool spared = compatible
+                    ? outputs_spare_the_inputs({"SUBSYSCG.ROM"})
+                    : outputs_spare_the_inputs({"SUBSYSCG.ROM", "SUBSYS_A.ROM", "SUBSYS_B.ROM"});
+  if (!spared) {
+    return false;
+  }
   Stream source = open_read("SUBSYS_C.ROM");
   if (!source) {
     return false;
   }
   // A failed read stops the step before the next output is created.
   bool written = write_character_image(*source) && !stream_failed(*source);
-  if (written && !compatible) {
-    written = write_program_image(*source) && !stream_failed(*source);
+  if (!written || compatible) {
+    bool read = close_stream(std::move(source));
+    return written && read;
   }
-  bool read = close_stream(std::move(source));
-  if (!written || !read) {
+  // Both program images are written from the bytes held here, not by reading SUBSYS_A.ROM back:
+  // another run in the same folder may have just emptied it.
+  ProgramRegion region;
+  seek_to(*source, program_region_offset);
+  read_counted(*source, region.data(), region.size());
+  if (!close_stream(std::move(source))) {
     return false;
   }
-  return compatible || copy_file("SUBSYS_A.ROM", "SUBSYS_B.ROM");
+  return write_program_image("SUBSYS_A.ROM", region) && write_program_image("SUBSYS_B.ROM", region);
 }

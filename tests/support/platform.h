@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "test_files.h"
+
 // What ends each line that the programs write to standard output or standard error. Windows' text
 // mode streams write CR LF.
 extern const char* const line_end;
@@ -23,6 +25,9 @@ extern const int folder_open_error;
 // has none. Windows has none; under Wine the host's /dev/full shows through drive Z:.
 std::string full_device();
 
+// A device that reads as zero bytes without end. Under Wine, the host's /dev/zero through drive Z:.
+std::string endless_device();
+
 // Whether the tests can make a symbolic link to the full device. Windows lets only privileged
 // users make links.
 bool can_link_to_full_device();
@@ -37,3 +42,21 @@ std::string shift_jis(const std::string& utf8);
 // A file name spelled the way the programs' narrow names spell it. On Windows those are in the
 // ANSI code page, where std::filesystem would give UTF-8.
 std::string narrow_name(const std::filesystem::path& name);
+
+// A file system of its own, of size bytes, on a new folder for as long as the object lives, so that
+// a test can fill it up for real. Only root can mount one, and only on Linux (a tmpfs).
+class SmallFileSystem {
+ public:
+  explicit SmallFileSystem(std::uint64_t size);
+  ~SmallFileSystem();
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+  bool mounted() const { return why_not_.empty(); }
+  const std::string& why_not() const { return why_not_; }
+  const std::filesystem::path& path() const { return folder_.path(); }
+
+ private:
+  TempFolder folder_;
+  std::string why_not_;
+};

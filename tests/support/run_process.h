@@ -7,11 +7,22 @@
 
 struct ProcessResult {
   int status;       // as the system reports it to the caller: see seen_status in platform.h
-  std::string out;  // standard output, unless it went to a file
-  std::string err;  // standard error
+  std::string out;  // standard output, unless it went elsewhere
+  std::string err;  // standard error, unless it went with standard output
 };
 
-// Runs program with the arguments in folder, with no standard input, and waits for it. Standard
-// output is captured, or goes to stdout_path (opened for writing) when that is not empty.
+// Where the program's standard output and standard error go. By default each is captured.
+struct Redirection {
+  std::string stdout_path;        // when not empty, standard output goes to this file
+  bool stdout_closed = false;     // the program starts without standard output (`>&-`)
+  bool stderr_to_stdout = false;  // standard error shares standard output (`2>&1`)
+};
+
+// No program run by the tests takes more than a few seconds; one that runs longer hangs (a loop
+// that never ends, say) and is stopped, and run_process then throws.
+constexpr unsigned run_time_limit_seconds = 120;
+
+// Runs program with the arguments (UTF-8 on Windows, bytes elsewhere) in folder, with no standard
+// input, and waits for it.
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& arguments,
-                          const std::filesystem::path& folder, const std::string& stdout_path = "");
+                          const std::filesystem::path& folder, const Redirection& redirection = {});

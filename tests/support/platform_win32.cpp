@@ -1,16 +1,9 @@
-#include "platform.h"
+#include <windows.h>
 
 #include <cerrno>
 #include <stdexcept>
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <iconv.h>
-#include <sys/stat.h>
-#endif
-
-#if defined(_WIN32)
+#include "platform.h"
 
 const char* const line_end = "\r\n";
 
@@ -29,6 +22,8 @@ std::string full_device() {
   CloseHandle(device);
   return wine_host_device;
 }
+
+std::string endless_device() { return "Z:\\dev\\zero"; }
 
 bool can_link_to_full_device() { return false; }
 
@@ -82,47 +77,7 @@ std::string narrow_name(const std::filesystem::path& name) {
   return from_wide(name.wstring(), CP_ACP);
 }
 
-#else
 
-const char* const line_end = "\n";
+SmallFileSystem::SmallFileSystem(std::uint64_t) : why_not_("a small file system needs Linux") {}
 
-int seen_status(int status) { return status & 0xFF; }
-
-const int folder_open_error = EISDIR;
-
-std::string full_device() { return "/dev/full"; }
-
-bool can_link_to_full_device() { return true; }
-
-std::uint64_t allocated_bytes(const std::filesystem::path& file) {
-  struct stat status {};
-  if (stat(file.c_str(), &status) != 0) {
-    throw std::runtime_error("cannot stat " + file.string());
-  }
-  return static_cast<std::uint64_t>(status.st_blocks) * 512;
-}
-
-std::string shift_jis(const std::string& utf8) {
-  iconv_t converter = iconv_open("CP932", "UTF-8");
-  if (converter == reinterpret_cast<iconv_t>(-1)) {
-    throw std::runtime_error("no UTF-8 to CP932 converter");
-  }
-  std::string input = utf8;
-  std::string output(input.size() * 2, '\0');
-  char* in = input.data();
-  char* out = output.data();
-  std::size_t in_left = input.size();
-  std::size_t out_left = output.size();
-  const bool converted =
-      iconv(converter, &in, &in_left, &out, &out_left) != static_cast<std::size_t>(-1);
-  iconv_close(converter);
-  if (!converted) {
-    throw std::runtime_error("cannot convert to CP932");
-  }
-  output.resize(output.size() - out_left);
-  return output;
-}
-
-std::string narrow_name(const std::filesystem::path& name) { return name.string(); }
-
-#endif
+SmallFileSystem::~SmallFileSystem() = default;

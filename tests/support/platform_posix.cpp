@@ -1,0 +1,84 @@
+#include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#if defined(__linux__)
+#include <sys/mount.h>
+#endif
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform.h"
+
+const char* const line_end = "\n";
+
+int seen_status(int status) { return status & 0xFF; }
+
+const int folder_open_error = EISDIR;
+
+std::string full_device() { return "/dev/full"; }
+
+std::string endless_device() { return "/dev/zero"; }
+
+bool can_link_to_full_device() { return true; }
+
+std::uint64_t allocated_bytes(const std::filesystem::path& file) {
+  struct stat status {};
+  if (stat(file.c_str(), &status) != 0) {
+    throw std::runtime_error("cannot stat " + file.string());
+  }
+  return static_cast<std::uint64_t>(status.st_blocks) * 512;
+}
+
+std::string shift_jis(const std::string& utf8) {
+  iconv_t converter = iconv_open("CP932", "UTF-8");
+  if (converter == reinterpret_cast<iconv_t>(-1)) {
+    throw std::runtime_error("no UTF-8 to CP932 converter");
+  }
+  std::string input = utf8;
+  std::string output(input.size() * 2, '\0');
+  char* in = input.data();
+  char* out = output.data();
+  std::size_t in_left = input.size();
+  std::size_t out_left = output.size();
+  const bool converted =
+      iconv(converter, &in, &in_left, &out, &out_left) != static_cast<std::size_t>(-1);
+  iconv_close(converter);
+  if (!converted) {
+    throw std::runtime_error("cannot convert to CP932");
+  }
+  output.resize(output.size() - out_left);
+  return output;
+}
+
+std::string narrow_name(const std::filesystem::path& name) { return name.string(); }
+
+
+#if defined(__linux__)
+
+SmallFileSystem::SmallFileSystem(std::uint64_t size) {
+  if (geteuid() != 0) {
+    why_not_ = "mounting a small file system needs root";
+    return;
+  }
+  const std::string options = "size=" + std::to_string(size);
+  if (mount("v2tools-test", folder_.path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+            options.c_str()) != 0) {
+    why_not_ = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+  }
+}
+
+SmallFileSystem::~SmallFileSystem() {
+  if (mounted()) {
+    umount2(folder_.path().c_str(), MNT_DETACH);
+  }
+}
+
+#else
+
+SmallFileSystem::SmallFileSystem(std::uint64_t) : why_not_("a small file system needs Linux") {}
+
+SmallFileSystem::~SmallFileSystem() = default;
+
+#endif

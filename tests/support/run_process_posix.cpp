@@ -1,0 +1,81 @@
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "run_process.h"
+
+namespace {
+
+std::string read_all(std::FILE* file) {
+  std::string bytes;
+  std::rewind(file);
+  char block[4096];
+  std::size_t count;
+  while ((count = std::fread(block, 1, sizeof block, file)) > 0) {
+    bytes.append(block, count);
+  }
+  return bytes;
+}
+
+// Only system calls between fork and exec: tests may start programs from several threads.
+[[noreturn]] void run_child(const char* program, char* const argv[], const char* folder,
+                            const Redirection& redirection, int out, int err) {
+  int input = open("/dev/null", O_RDONLY);
+  if (!redirection.stdout_path.empty()) {
+    out = open(redirection.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
+  if (redirection.stderr_to_stdout) {
+    err = out;
+  }
+  if (input < 0 || out < 0 || dup2(input, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+      chdir(folder) != 0) {
+    _exit(126);
+  }
+  if (redirection.stdout_closed) {
+    close(1);
+  }
+  // A pending alarm outlives exec: a program that hangs is killed instead of running on after
+  // its test has given up.
+  alarm(run_time_limit_seconds);
+  execv(program, argv);
+  _exit(127);
+}
+
+}  // namespace
+
+ProcessResult run_process(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::filesystem::path& folder, const Redirection& redirection) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& argument : arguments) {
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  }
+  argv.push_back(nullptr);
+  const std::string folder_name = folder.string();
+
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  if (out == nullptr || err == nullptr) {
+    throw std::runtime_error("cannot create capture files");
+  }
+  std::fflush(nullptr);
+  pid_t child = fork();
+  if (child < 0) {
+    throw std::runtime_error("cannot start " + program);
+  }
+  if (child == 0) {
+    run_child(program.c_str(), argv.data(), folder_name.c_str(), redirection, fileno(out),
+              fileno(err));
+  }
+  int wait_status = 0;
+  if (waitpid(child, &wait_status, 0) != child || !WIFEXITED(wait_status)) {
+    throw std::runtime_error(program + " did not exit normally");
+  }
+  ProcessResult result{WEXITSTATUS(wait_status), read_all(out), read_all(err)};
+  std::fclose(out);
+  std::fclose(err);
+  return result;
+}

@@ -1,0 +1,120 @@
+#include <windows.h>
+
+#include <stdexcept>
+
+#include "run_process.h"
+#include "utf16.h"
+
+namespace {
+
+std::wstring wide(const std::string& utf8) {
+  std::u16string text = utf16_from_utf8(utf8.data(), utf8.size());
+  return std::wstring(text.begin(), text.end());
+}
+
+// Quotes an argument so that the C runtime's parse of the command line gives it back unchanged:
+// backslashes are literal except before a quote, where they and the quote are escaped.
+std::string quoted(const std::string& argument) {
+  std::string result = "\"";
+  std::size_t backslashes = 0;
+  for (char c : argument) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    result.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+    backslashes = 0;
+    result += c;
+  }
+  result.append(backslashes * 2, '\\');
+  return result + "\"";
+}
+
+// A handle that the child can inherit as a standard stream.
+HANDLE open_inheritable(const std::wstring& path, DWORD access, DWORD disposition, DWORD flags) {
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE file =
+      CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  &inheritable, disposition, flags, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    throw std::runtime_error("cannot open a stream for the child");
+  }
+  return file;
+}
+
+// A new file for what the child writes to a stream; it goes when its handle is closed.
+HANDLE new_capture_file(const char* stream) {
+  static unsigned count = 0;
+  std::filesystem::path path = std::filesystem::temp_directory_path() /
+                               ("v2tools-capture-" + std::to_string(GetCurrentProcessId()) + "-" +
+                                std::to_string(InterlockedIncrement(&count)) + "-" + stream);
+  return open_inheritable(path.wstring(), GENERIC_READ | GENERIC_WRITE, CREATE_NEW,
+                          FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE);
+}
+
+std::string read_all(HANDLE file) {
+  std::string bytes;
+  SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+  char block[4096];
+  DWORD count = 0;
+  while (ReadFile(file, block, sizeof block, &count, nullptr) && count > 0) {
+    bytes.append(block, count);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+ProcessResult run_process(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::filesystem::path& folder, const Redirection& redirection) {
+  std::string command_line = quoted(program);
+  for (const std::string& argument : arguments) {
+    command_line += " " + quoted(argument);
+  }
+  std::wstring wide_command_line = wide(command_line);
+  HANDLE input = open_inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING, 0);
+  HANDLE out = redirection.stdout_path.empty()
+                   ? new_capture_file("out")
+                   : open_inheritable(wide(redirection.stdout_path), GENERIC_WRITE, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL);
+  HANDLE err = redirection.stderr_to_stdout ? out : new_capture_file("err");
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input;
+  startup.hStdOutput = redirection.stdout_closed ? nullptr : out;
+  startup.hStdError = err;
+  PROCESS_INFORMATION child{};
+  // The folder goes by its wide name: the ANSI call would garble one outside the ANSI code page.
+  const bool started =
+      CreateProcessW(wide(program).c_str(), wide_command_line.data(), nullptr, nullptr, TRUE, 0,
+                     nullptr, folder.wstring().c_str(), &startup, &child);
+  DWORD exit_code = 0;
+  if (started) {
+    if (WaitForSingleObject(child.hProcess, run_time_limit_seconds * 1000) != WAIT_OBJECT_0) {
+      TerminateProcess(child.hProcess, 1);
+      WaitForSingleObject(child.hProcess, INFINITE);
+      exit_code = STILL_ACTIVE;
+    } else {
+      GetExitCodeProcess(child.hProcess, &exit_code);
+    }
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+  }
+  const bool captured = started && redirection.stdout_path.empty();
+  ProcessResult result{static_cast<int>(exit_code), captured ? read_all(out) : "",
+                       started && !redirection.stderr_to_stdout ? read_all(err) : ""};
+  CloseHandle(input);
+  CloseHandle(out);
+  if (err != out) {
+    CloseHandle(err);
+  }
+  if (!started) {
+    throw std::runtime_error("cannot start " + program);
+  }
+  if (exit_code == STILL_ACTIVE) {
+    throw std::runtime_error(program + " did not end in time");
+  }
+  return result;
+}
