@@ -5,8 +5,8 @@
 
 int main() {
   std::puts(banner_title);
-  std::puts(banner_purpose);
-  std::puts(banner_requirement);
+  std::puts(banner_purpose.shift_jis);
+  std::puts(banner_requirement.shift_jis);
   std::puts(banner_files);
   std::puts(success_line);
   return 0;

@@ -71,8 +71,8 @@ bool file_identity(const char* path, FileIdentity& identity) {
     errno = EIO;
     return false;
   }
-  identity = {information.dwVolumeSerialNumber,
-              (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
-                  information.nFileIndexLow};
+  identity = {
+      information.dwVolumeSerialNumber,
+      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
   return true;
 }

@@ -19,21 +19,31 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "byte_stream.h"
+#include "console.h"
 #include "hex_count.h"
+#include "program_entry.h"
 
 namespace {
 
 constexpr int status_success = 0;
 constexpr int status_failure = -1;
 
-void print_system_error() { std::fprintf(stderr, "%s\n", std::strerror(errno)); }
+void print_system_error() { print_line(stderr, std::strerror(errno)); }
+
+// The name is UTF-8 on Windows and the system's bytes elsewhere: print_line shows it as typed.
+std::string announcement(std::uint32_t count, const char* name) {
+  char digits[sizeof "ffffffff"];
+  std::snprintf(digits, sizeof digits, "%x", static_cast<unsigned>(count));
+  return "Genarating 0x" + std::string(digits) + " bytes of dummy file '" + name + "'.";
+}
 
 }  // namespace
 
-int main(int argc, char* argv[]) {
+int program_main(int argc, char* argv[]) {
   if (argc < 3) {
     return status_failure;
   }
@@ -43,7 +53,9 @@ int main(int argc, char* argv[]) {
   // Checked before the open: a mistyped size must not empty an existing file.
   std::optional<std::uint32_t> count = parse_hex_count(size);
   if (!count) {
-    std::fprintf(stderr, "dummygen: invalid size '%s': expected a hexadecimal byte count\n", size);
+    print_line(stderr, ("dummygen: invalid size '" + std::string(size) +
+                        "': expected a hexadecimal byte count")
+                           .c_str());
     return status_failure;
   }
 
@@ -53,9 +65,7 @@ int main(int argc, char* argv[]) {
     return status_failure;
   }
   // Written out before the zeros, so that a log of both streams reads in order.
-  bool announced = std::printf("Genarating 0x%x bytes of dummy file '%s'.\n",
-                               static_cast<unsigned>(*count), name) >= 0 &&
-                   std::fflush(stdout) == 0;
+  bool announced = print_line(stdout, announcement(*count, name).c_str()) && finish_output(stdout);
   fill_zero(*file, static_cast<std::int64_t>(*count));
   if (!close_stream(std::move(file))) {
     print_system_error();

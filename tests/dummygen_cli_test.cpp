@@ -55,11 +55,96 @@ TEST_F(DummygenTest, WritesTheCountThatTheMessageShows) {
   }
 }
 
-TEST_F(DummygenTest, NameIsUsedByteForByteAndFurtherArgumentsAreIgnored) {
-  const std::string name = "my dummy \x82\xb1 'file'.bin";
-  ProcessResult result = run({name, "10", "extra", "-compatiblerom"});
-  EXPECT_EQ(result.out, message("10", name));
+TEST_F(DummygenTest, FurtherArgumentsAreIgnored) {
+  ProcessResult result = run({"my dummy 'file'.bin", "10", "extra", "-compatiblerom"});
+  EXPECT_EQ(result.out, message("10", "my dummy 'file'.bin"));
   EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(folder_holds(folder_.path(), {{"my dummy 'file'.bin", std::string(16, '\0')}}));
+}
+
+// An argument as typed, and as the programs show it in a file or pipe: unchanged where text is
+// bytes (POSIX) or UTF-8, in the ANSI code page on Windows, with '?' for what the code page lacks.
+struct Spelling {
+  const char* typed;
+  const char* in_1252;
+  const char* in_932;
+};
+
+std::string redirected(const Spelling& spelling) {
+  switch (redirected_code_page()) {
+    case 1252:
+      return spelling.in_1252;
+    case 932:
+      return spelling.in_932;
+    default:
+      return spelling.typed;
+  }
+}
+
+bool code_page_is_known() {
+  for (unsigned known : {0u, 1252u, 932u, 65001u}) {
+    if (redirected_code_page() == known) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Names that look like other names, or that a code page cannot spell, each make exactly the file
+// typed, in the current folder, and touch nothing else: neither a save.dat beside it nor a
+// keep.dat in the folder above.
+TEST(DummygenNameTest, EveryNameMakesExactlyTheFileTypedAndNothingElse) {
+  if (!code_page_is_known()) {
+    GTEST_SKIP() << "no expectations for code page " << redirected_code_page();
+  }
+  const Spelling names[] = {
+      {u8"ｓａｖｅ.dat", "????.dat", "\x82\x93\x82\x81\x82\x96\x82\x85.dat"},
+      {u8"save．dat", "save?dat",
+       "save\x81"
+       "Ddat"},
+      {u8"..＼keep.dat", "..?keep.dat", "..\x81_keep.dat"},
+      {u8"..∕keep.dat", "..?keep.dat", "..?keep.dat"},
+      {u8"..¥keep.dat",
+       "..\xa5"
+       "keep.dat",
+       "..?keep.dat"},
+      {u8"Ｚ：ｘ.dat", "???.dat",
+       "\x82y\x81"
+       "F\x82\x98.dat"},
+      {u8"セーブ.dat", "???.dat", "\x83Z\x81[\x83u.dat"},
+      {u8"café.dat",
+       "caf\xe9"
+       ".dat",
+       "caf?.dat"},
+  };
+  for (const Spelling& name : names) {
+    SCOPED_TRACE(std::string("name '") + name.typed + "'");
+    TempFolder parent;
+    const std::filesystem::path folder = parent / "run";
+    std::filesystem::create_directory(folder);
+    write_file(parent / "keep.dat", "decoy above");
+    write_file(folder / "save.dat", "decoy beside");
+
+    ProcessResult result = run_process(DUMMYGEN_PROGRAM, {name.typed, "10"}, folder);
+
+    EXPECT_EQ(result.out, message("10", redirected(name)));
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(
+        folder_holds(folder, {{"save.dat", "decoy beside"}, {name.typed, std::string(16, '\0')}}));
+    EXPECT_TRUE(folder_holds(parent.path(), {{"keep.dat", "decoy above"}, {"run", "<folder>"}}));
+  }
+}
+
+// Where names are bytes, a name that is no UTF-8 (here Shift-JIS) is used byte for byte.
+TEST_F(DummygenTest, NameThatIsNoUtf8IsUsedByteForByteWhereNamesAreBytes) {
+  if (redirected_code_page() != 0) {
+    GTEST_SKIP() << "names are Unicode on this system";
+  }
+  const std::string name = "\x83Z\x81[\x83u.dat";
+  ProcessResult result = run({name, "10"});
+  EXPECT_EQ(result.out, message("10", name));
   EXPECT_EQ(result.status, 0);
   EXPECT_TRUE(folder_holds(folder_.path(), {{name, std::string(16, '\0')}}));
 }
@@ -75,17 +160,34 @@ TEST_F(DummygenTest, TooFewArgumentsEndSilentlyWithMinusOne) {
   }
 }
 
-// A mistyped size must not destroy the file that the name points at.
+// A mistyped size must not destroy the file that the name points at. Full-width digits are no
+// hexadecimal digits.
 TEST_F(DummygenTest, SizeWithoutANumberIsAnErrorAndTouchesNothing) {
-  for (const char* size : {"", "zz", "  ", "-", "+", "0x", "-0x", "x10", "save.dat"}) {
-    SCOPED_TRACE(std::string("size argument '") + size + "'");
+  if (!code_page_is_known()) {
+    GTEST_SKIP() << "no expectations for code page " << redirected_code_page();
+  }
+  const Spelling sizes[] = {
+      {"", "", ""},
+      {"zz", "zz", "zz"},
+      {"  ", "  ", "  "},
+      {"-", "-", "-"},
+      {"+", "+", "+"},
+      {"0x", "0x", "0x"},
+      {"-0x", "-0x", "-0x"},
+      {"x10", "x10", "x10"},
+      {"save.dat", "save.dat", "save.dat"},
+      {u8"１００", "???", "\x82P\x82O\x82O"},
+      {u8"０x１０", "?x??", "\x82Ox\x82P\x82O"},
+  };
+  for (const Spelling& size : sizes) {
+    SCOPED_TRACE(std::string("size argument '") + size.typed + "'");
     write_file(folder_ / "save.dat", "precious");
 
-    ProcessResult result = run({"save.dat", size});
-    ProcessResult new_name = run({"new.dat", size});
+    ProcessResult result = run({"save.dat", size.typed});
+    ProcessResult new_name = run({"new.dat", size.typed});
 
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "dummygen: invalid size '" + std::string(size) +
+    EXPECT_EQ(result.err, "dummygen: invalid size '" + redirected(size) +
                               "': expected a hexadecimal byte count" + line_end);
     EXPECT_EQ(result.status, seen_status(-1));
     EXPECT_EQ(new_name.status, seen_status(-1));

@@ -113,6 +113,14 @@ TEST_F(V2genTest, OnlyTheWholeOptionInAnyAsciiCaseSelectsCompatibleMode) {
       {{"-compatibleromx"}, false},
       {{" -compatiblerom"}, false},
       {{"-compatibler\xC3\xB6m"}, false},
+      // Only A to Z fold: no look-alike, and nothing that a sloppy fold would turn into a letter
+      // or a hyphen (CR | 0x20 is '-').
+      {{u8"－compatiblerom"}, false},
+      {{u8"-compatıblerom"}, false},
+      {{u8"‐COMPATIBLEROM"}, false},
+      {{u8"−compatiblerom"}, false},
+      {{"\rcompatiblerom"}, false},
+      {{"-compatiblerom\x80"}, false},
       {{"-compatiblerom", "x"}, false},
       {{"x", "-compatiblerom"}, false},
       {{"-compatiblerom", "-compatiblerom"}, false},
@@ -252,12 +260,15 @@ TEST_F(V2genFaultTest, OutputsOnAFullDiskLeaveEveryOtherFileAsItWas) {
 TEST_F(V2genFaultTest, OutputThatIsAnInputThroughALinkIsRefused) {
   namespace fs = std::filesystem;
   auto link = [](const char* target, const char* name) {
-    return [=](const TempFolder& f) { fs::create_symlink(target, f / name); };
+    return [=](const TempFolder& f) { make_symbolic_link(target, f / name); };
   };
   auto hard_link = [](const char* target, const char* name) {
     return [=](const TempFolder& f) { fs::create_hard_link(f / target, f / name); };
   };
-  auto link_to = [](const char* target) { return "<link to " + std::string(target) + ">"; };
+  auto link_to = [&](const char* target) {
+    const Contents inputs = inputs_;
+    return shown_link(target, inputs.count(target) > 0 ? inputs.at(target) : "<folder>");
+  };
   Contents after_first_step = inputs_and(subsystem_set());
   const Fault faults[] = {
       {"INITIATE.ROM is a hard link to INITIATE.BIN", hard_link("INITIATE.BIN", "INITIATE.ROM"),
@@ -292,18 +303,19 @@ TEST_F(V2genFaultTest, OutputThatIsAnInputThroughALinkIsRefused) {
        inputs_and({{"SUBSYS_B.ROM", subsys_c_}})},
       {"SUBSYS_B.ROM links to SUBSYS_C.ROM through a link to the folder",
        [](const TempFolder& f) {
-         fs::create_directory_symlink(".", f / "here");
-         fs::create_symlink("here/SUBSYS_C.ROM", f / "SUBSYS_B.ROM");
+         make_symbolic_link(".", f / "here");
+         make_symbolic_link("here/SUBSYS_C.ROM", f / "SUBSYS_B.ROM");
        },
-       inputs_and({{"here", link_to(".")}, {"SUBSYS_B.ROM", link_to("here/SUBSYS_C.ROM")}})},
+       inputs_and(
+           {{"here", link_to(".")}, {"SUBSYS_B.ROM", shown_link("here/SUBSYS_C.ROM", subsys_c_)}})},
       {"BOOT_DOS.ROM, an input, links to INITIATE.ROM",
        [&](const TempFolder& f) {
          fs::rename(f / "BOOT_DOS.ROM", f / "INITIATE.ROM");
-         fs::create_symlink("INITIATE.ROM", f / "BOOT_DOS.ROM");
+         make_symbolic_link("INITIATE.ROM", f / "BOOT_DOS.ROM");
        },
        [&] {
          Contents contents = after_first_step;
-         contents["BOOT_DOS.ROM"] = link_to("INITIATE.ROM");
+         contents["BOOT_DOS.ROM"] = shown_link("INITIATE.ROM", dos_boot_);
          contents["INITIATE.ROM"] = dos_boot_;
          return contents;
        }()},
@@ -316,21 +328,23 @@ TEST_F(V2genFaultTest, OutputThatIsAnInputThroughALinkIsRefused) {
 // Links between outputs, or to an input that the mode does not write, are no harm and work.
 TEST_F(V2genTest, LinksThatTouchNoInputWork) {
   write_inputs();
-  std::filesystem::create_symlink("SUBSYS_A.ROM", folder_ / "SUBSYS_B.ROM");
+  write_file(folder_ / "SUBSYS_A.ROM", "an earlier SUBSYS_A.ROM");
+  make_symbolic_link("SUBSYS_A.ROM", folder_ / "SUBSYS_B.ROM");
   ProcessResult normal = run();
   EXPECT_EQ(normal.out, banner + success_line);
   EXPECT_EQ(normal.status, 0);
   Contents contents = everything();
-  contents["SUBSYS_B.ROM"] = "<link to SUBSYS_A.ROM>";
+  contents["SUBSYS_B.ROM"] = shown_link("SUBSYS_A.ROM", expected_program_image(subsys_c_));
   EXPECT_TRUE(folder_holds(folder_.path(), contents));
   EXPECT_TRUE(same_bytes(read_file(folder_ / "SUBSYS_B.ROM"), expected_program_image(subsys_c_)));
 
   std::filesystem::remove(folder_ / "SUBSYS_A.ROM");
-  std::filesystem::create_symlink("SUBSYS_C.ROM", folder_ / "SUBSYS_A.ROM");
+  make_symbolic_link("SUBSYS_C.ROM", folder_ / "SUBSYS_A.ROM");
   ProcessResult compatible = run({"-compatiblerom"});
   EXPECT_EQ(compatible.out, mode_line + banner + success_line);
   EXPECT_EQ(compatible.status, 0);
-  contents["SUBSYS_A.ROM"] = "<link to SUBSYS_C.ROM>";
+  contents["SUBSYS_A.ROM"] = shown_link("SUBSYS_C.ROM", subsys_c_);
+  contents["SUBSYS_B.ROM"] = shown_link("SUBSYS_A.ROM", subsys_c_);
   EXPECT_TRUE(folder_holds(folder_.path(), contents));
 }
 

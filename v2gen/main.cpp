@@ -8,12 +8,21 @@
 // The option matches in any mix of ASCII capitals and small letters, as the whole and only
 // argument; every other command line gives the normal mode, silently.
 //
+// An output that is, through a link, one of the four inputs is refused before anything is written:
+// it would be emptied before it is read.
+//
 // Exit status: 0 after "Succeed to generate V2 files!", 1 after "Error!", -1 when standard output
-// refused the success line. Everything goes to standard output; nothing to standard error.
+// refused the success line. Everything goes to standard output; nothing to standard error. The
+// banner's Japanese lines are Shift-JIS bytes in a file or pipe, and readable in any console.
+//
+// In a console window of its own (double-clicked in Explorer) it ends with "Press any key to
+// close this window." and waits for a key.
 #include <cstdio>
 
 #include "build_steps.h"
+#include "console.h"
 #include "messages.h"
+#include "program_entry.h"
 
 namespace {
 
@@ -36,29 +45,35 @@ bool equals_ignoring_ascii_case(const char* argument, const char* option) {
 }
 
 void print_banner() {
-  std::puts(banner_title);
-  std::puts(banner_purpose);
-  std::puts(banner_requirement);
-  std::puts(banner_files);
+  print_line(stdout, banner_title);
+  print_japanese_line(stdout, banner_purpose);
+  print_japanese_line(stdout, banner_requirement);
+  print_line(stdout, banner_files);
 }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
+int run(int argc, char* argv[]) {
   bool compatible = false;
   if (argc == 2 && equals_ignoring_ascii_case(argv[1], compatible_option)) {
-    std::puts(mode_line);
+    print_line(stdout, mode_line);
     compatible = true;
   }
   print_banner();
 
   if (!build_subsystem_images(compatible) || !build_initiator_image()) {
-    std::puts(failure_line);
+    print_line(stdout, failure_line);
     return status_failure;
   }
   // On a file or a pipe the earlier lines may still wait in the buffer: they count too.
-  if (std::puts(success_line) == EOF || std::fflush(stdout) == EOF) {
+  if (!print_line(stdout, success_line) || !finish_output(stdout)) {
     return status_output_refused;
   }
   return status_success;
+}
+
+}  // namespace
+
+int program_main(int argc, char* argv[]) {
+  int status = run(argc, argv);
+  keep_own_console_window_open();
+  return status;
 }

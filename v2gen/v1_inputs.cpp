@@ -6,7 +6,8 @@
 
 namespace {
 
-constexpr const char* v1_inputs[] = {"SUBSYS_C.ROM", "INITIATE.BIN", "BOOT_BAS.ROM", "BOOT_DOS.ROM"};
+constexpr const char* v1_inputs[] = {"SUBSYS_C.ROM", "INITIATE.BIN", "BOOT_BAS.ROM",
+                                     "BOOT_DOS.ROM"};
 
 }  // namespace
 

@@ -28,6 +28,18 @@ std::string full_device();
 // A device that reads as zero bytes without end. Under Wine, the host's /dev/zero through drive Z:.
 std::string endless_device();
 
+// Makes a symbolic link named link that leads to target (taken from the link's folder when
+// relative), as a user's `ln -s` does. Under Wine, which cannot make one itself, the host's ln
+// makes it; Windows programs then see it as the file or folder that it leads to.
+void make_symbolic_link(const std::string& target, const std::filesystem::path& link);
+
+// Removes a folder and everything in it, links included (which are removed, never followed).
+void remove_folder_tree(const std::filesystem::path& folder);
+
+// What folder_contents shows for a symbolic link to target, whose own entry folder_contents shows
+// as target_entry: "<link to TARGET>" where links can be told apart, target_entry under Wine.
+std::string shown_link(const std::string& target, const std::string& target_entry);
+
 // Whether the tests can make a symbolic link to the full device. Windows lets only privileged
 // users make links.
 bool can_link_to_full_device();
@@ -39,9 +51,13 @@ std::uint64_t allocated_bytes(const std::filesystem::path& file);
 // UTF-8 text in Shift-JIS (code page 932).
 std::string shift_jis(const std::string& utf8);
 
-// A file name spelled the way the programs' narrow names spell it. On Windows those are in the
-// ANSI code page, where std::filesystem would give UTF-8.
-std::string narrow_name(const std::filesystem::path& name);
+// A file name as the programs spell it: UTF-8 on Windows, where names are Unicode, and the
+// system's bytes elsewhere.
+std::string name_text(const std::filesystem::path& name);
+
+// The ANSI code page that the programs write non-ASCII text in when their output goes to a file
+// or pipe on Windows (GetACP), or 0 where the text goes out as the bytes it is.
+unsigned redirected_code_page();
 
 // A file system of its own, of size bytes, on a new folder for as long as the object lives, so that
 // a test can fill it up for real. Only root can mount one, and only on Linux (a tmpfs).

@@ -21,6 +21,19 @@ std::string full_device() { return "/dev/full"; }
 
 std::string endless_device() { return "/dev/zero"; }
 
+void make_symbolic_link(const std::string& target, const std::filesystem::path& link) {
+  std::filesystem::create_symlink(target, link);
+}
+
+void remove_folder_tree(const std::filesystem::path& folder) {
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+}
+
+std::string shown_link(const std::string& target, const std::string&) {
+  return "<link to " + target + ">";
+}
+
 bool can_link_to_full_device() { return true; }
 
 std::uint64_t allocated_bytes(const std::filesystem::path& file) {
@@ -52,8 +65,9 @@ std::string shift_jis(const std::string& utf8) {
   return output;
 }
 
-std::string narrow_name(const std::filesystem::path& name) { return name.string(); }
+std::string name_text(const std::filesystem::path& name) { return name.string(); }
 
+unsigned redirected_code_page() { return 0; }
 
 #if defined(__linux__)
 

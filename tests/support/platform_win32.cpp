@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <set>
 #include <stdexcept>
 
 #include "platform.h"
@@ -24,6 +25,88 @@ std::string full_device() {
 }
 
 std::string endless_device() { return "Z:\\dev\\zero"; }
+
+namespace {
+
+// Folders that hold links made by the host: Wine can neither see a link whose target is gone nor
+// remove a link to a folder, and std::filesystem would follow such a link into itself, so only the
+// host can remove them.
+std::set<std::wstring>& folders_with_host_links() {
+  static std::set<std::wstring> folders;
+  return folders;
+}
+
+// Starts one of the host's own programs in folder. Wine cannot wait for a host program: the caller
+// waits for its work instead.
+void start_host_program(const std::wstring& program, std::wstring command_line,
+                        const std::filesystem::path& folder) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION child{};
+  if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      folder.wstring().c_str(), &startup, &child)) {
+    throw std::runtime_error("cannot run a program of the host in " + folder.string());
+  }
+  CloseHandle(child.hThread);
+  CloseHandle(child.hProcess);
+}
+
+bool entry_exists(const std::filesystem::path& path) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(path.wstring().c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  FindClose(search);
+  return true;
+}
+
+void wait_until(bool (*done)(const std::filesystem::path&), const std::filesystem::path& path,
+                const char* what) {
+  for (int poll = 0; poll < 1000; ++poll) {
+    if (done(path)) {
+      return;
+    }
+    Sleep(10);
+  }
+  throw std::runtime_error(std::string("the host did not ") + what + " " + path.string());
+}
+
+}  // namespace
+
+void make_symbolic_link(const std::string& target, const std::filesystem::path& link) {
+  start_host_program(L"Z:\\bin\\ln",
+                     L"ln -s \"" + std::filesystem::path(target).wstring() + L"\" \"" +
+                         link.filename().wstring() + L"\"",
+                     link.parent_path());
+  folders_with_host_links().insert(link.parent_path().wstring());
+  wait_until(entry_exists, link, "make");
+}
+
+void remove_folder_tree(const std::filesystem::path& folder) {
+  std::set<std::wstring>& linked = folders_with_host_links();
+  const std::wstring name = folder.wstring();
+  bool holds_links = false;
+  for (auto at = linked.begin(); at != linked.end();) {
+    if (at->compare(0, name.size(), name) == 0) {
+      holds_links = true;
+      at = linked.erase(at);
+    } else {
+      ++at;
+    }
+  }
+  if (!holds_links) {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return;
+  }
+  start_host_program(L"Z:\\bin\\rm", L"rm -rf \"" + folder.filename().wstring() + L"\"",
+                     folder.parent_path());
+  wait_until([](const std::filesystem::path& path) { return !entry_exists(path); }, folder,
+             "remove");
+}
+
+std::string shown_link(const std::string&, const std::string& target_entry) { return target_entry; }
 
 bool can_link_to_full_device() { return false; }
 
@@ -73,10 +156,9 @@ std::string from_wide(const std::wstring& wide, unsigned code_page) {
 
 std::string shift_jis(const std::string& utf8) { return from_wide(to_wide(utf8, CP_UTF8), 932); }
 
-std::string narrow_name(const std::filesystem::path& name) {
-  return from_wide(name.wstring(), CP_ACP);
-}
+std::string name_text(const std::filesystem::path& name) { return name.u8string(); }
 
+unsigned redirected_code_page() { return GetACP(); }
 
 SmallFileSystem::SmallFileSystem(std::uint64_t) : why_not_("a small file system needs Linux") {}
 

@@ -28,7 +28,7 @@ TempFolder::~TempFolder() {
   // Tests may leave folders without write permission behind.
   std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove_all(path_, ignored);
+  remove_folder_tree(path_);
 }
 
 WorkingFolder::WorkingFolder(const std::filesystem::path& folder)
@@ -57,7 +57,7 @@ void write_file(const std::filesystem::path& path, const std::string& bytes) {
 std::vector<std::string> folder_names(const std::filesystem::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(narrow_name(entry.path().filename()));
+    names.push_back(name_text(entry.path().filename()));
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -66,7 +66,7 @@ std::vector<std::string> folder_names(const std::filesystem::path& folder) {
 std::map<std::string, std::string> folder_contents(const std::filesystem::path& folder) {
   std::map<std::string, std::string> contents;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    std::string& content = contents[narrow_name(entry.path().filename())];
+    std::string& content = contents[name_text(entry.path().filename())];
     if (entry.is_symlink()) {
       content = "<link to " + std::filesystem::read_symlink(entry.path()).string() + ">";
     } else if (entry.is_directory()) {
