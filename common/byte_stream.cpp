@@ -263,7 +263,12 @@ bool copy_file(const char* source_path, const char* destination_path) {
   }
   copy_to_end(*source, *destination);
   bool read = close_stream(std::move(source));
+  int read_error = errno;
   bool written = close_stream(std::move(destination));
+  if (!read) {
+    // The first failure is the one that tells what went wrong.
+    errno = read_error;
+  }
   return read && written;
 }
 

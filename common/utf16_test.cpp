@@ -57,7 +57,9 @@ TEST(Utf16, BytesThatAreNoUtf8BecomeReplacementCharacters) {
       {"\xC0\xAF", replacement + replacement},                    // too long a form of '/'
       {"\xE0\x80\xAF", replacement + replacement + replacement},  // the same, three bytes
       {"\xF4\x90\x80\x80", replacement + replacement + replacement + replacement},  // > U+10FFFF
-      {"\xFF" "b", replacement + u"b"},
+      {"\xFF"
+       "b",
+       replacement + u"b"},
       {"\x82\xb1", replacement + replacement},  // Shift-JIS
   };
   for (const Case& c : cases) {

@@ -24,6 +24,7 @@
 
 #include "byte_stream.h"
 #include "console.h"
+#include "dummy_file.h"
 #include "hex_count.h"
 #include "program_entry.h"
 
@@ -66,7 +67,7 @@ int program_main(int argc, char* argv[]) {
   }
   // Written out before the zeros, so that a log of both streams reads in order.
   bool announced = print_line(stdout, announcement(*count, name).c_str()) && finish_output(stdout);
-  fill_zero(*file, static_cast<std::int64_t>(*count));
+  fill_dummy_file(*file, *count);
   if (!close_stream(std::move(file))) {
     print_system_error();
     return status_failure;

@@ -1,0 +1,73 @@
+// A file system in memory that takes the place of the system's file calls (file_platform.h) in
+// unit tests: a test program links fake_file_system.cpp instead of file_platform_*.cpp, and the
+// byte streams above run unchanged on it. It fails on demand, so that the error paths that a
+// healthy disk never takes can be tested: a read or write that fails, takes only part of its
+// bytes or is interrupted by a signal, a close that fails.
+//
+// Files hold their bytes, and a run of zero bytes at their end only as a count, so that the
+// largest files (0xFFFFFFFF bytes) cost no memory. One FakeFileSystem at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+enum class FileCall { open, read, write, close, allocate };
+
+struct InjectedFault {
+  FileCall call;
+  std::string path;       // the file whose calls are counted
+  int nth;                // which of its calls of that kind: 1 for the first
+  int error;              // the errno that the call fails with, or 0 to let it succeed...
+  std::size_t limit = 0;  // ...with at most limit bytes (a short read or write) when not 0
+};
+
+class FakeFileSystem {
+ public:
+  FakeFileSystem();
+  ~FakeFileSystem();
+  FakeFileSystem(const FakeFileSystem&) = delete;
+  FakeFileSystem& operator=(const FakeFileSystem&) = delete;
+
+  void add_file(const std::string& path, const std::string& bytes);
+  bool exists(const std::string& path) const;
+  std::uint64_t size(const std::string& path) const;
+  // The file's bytes; for files of up to a few MiB.
+  std::string bytes(const std::string& path) const;
+  // Whether every byte of the file is 0x00, however large it is.
+  bool only_zeros(const std::string& path) const;
+
+  void inject(const InjectedFault& fault);
+  // Whether file_allocate_zeros does the work (true) or says that the system cannot (false).
+  void allow_allocation(bool allowed) { allocation_allowed_ = allowed; }
+
+  // How many calls of that kind the file has seen.
+  int calls(FileCall call, const std::string& path) const;
+  std::size_t open_files() const { return handles_.size(); }
+
+  // What file_platform.h's functions do; see fake_file_system.cpp.
+  struct File {
+    std::string head;
+    std::uint64_t zero_tail = 0;
+    std::uint64_t size() const { return head.size() + zero_tail; }
+  };
+  struct Handle {
+    std::string path;
+    std::shared_ptr<File> file;
+    std::uint64_t position = 0;
+  };
+  const InjectedFault* next_call(FileCall call, const std::string& path);
+
+  std::map<std::string, std::shared_ptr<File>> files_;
+  std::map<int, Handle> handles_;
+  int next_handle_ = 3;
+  bool allocation_allowed_ = true;
+
+ private:
+  std::vector<InjectedFault> faults_;
+  std::map<std::pair<FileCall, std::string>, int> calls_;
+};

@@ -1,0 +1,104 @@
+// The build steps on a file system that fails on demand (fake_file_system.h): a read, write or
+// close error anywhere fails the step, every stream is closed, and a failed write ends the step at
+// once.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "build_steps.h"
+#include "fake_file_system.h"
+#include "test_files.h"
+
+namespace {
+
+struct Case {
+  const char* what;
+  std::vector<InjectedFault> faults;
+  std::vector<std::string> not_created = {};  // outputs that a later part of the step makes
+};
+
+void add_inputs(FakeFileSystem& files) {
+  files.add_file("SUBSYS_C.ROM", pattern_bytes(10240, 50));
+  files.add_file("INITIATE.BIN", pattern_bytes(200 * 1024, 51));  // longer than a stream buffer
+  files.add_file("BOOT_BAS.ROM", pattern_bytes(512, 52));
+  files.add_file("BOOT_DOS.ROM", pattern_bytes(512, 53));
+}
+
+TEST(BuildStepsFaults, InitiatorStepFailsAtAnyReadWriteOrCloseError) {
+  const Case cases[] = {
+      {"a read of INITIATE.BIN after its first block", {{FileCall::read, "INITIATE.BIN", 2, EIO}}},
+      {"INITIATE.BIN's close", {{FileCall::close, "INITIATE.BIN", 1, EIO}}},
+      {"BOOT_BAS.ROM's close", {{FileCall::close, "BOOT_BAS.ROM", 1, EIO}}},
+      {"BOOT_DOS.ROM's close", {{FileCall::close, "BOOT_DOS.ROM", 1, EIO}}},
+      {"the first write of INITIATE.ROM", {{FileCall::write, "INITIATE.ROM", 1, ENOSPC}}},
+      {"the last write of INITIATE.ROM", {{FileCall::write, "INITIATE.ROM", 4, ENOSPC}}},
+      {"INITIATE.ROM's close", {{FileCall::close, "INITIATE.ROM", 1, EIO}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeFileSystem files;
+    add_inputs(files);
+    for (const InjectedFault& fault : c.faults) {
+      files.inject(fault);
+    }
+    EXPECT_FALSE(build_initiator_image());
+    EXPECT_EQ(files.open_files(), 0u);
+    const InjectedFault& fault = c.faults.front();
+    if (fault.call == FileCall::write) {
+      EXPECT_EQ(files.calls(FileCall::write, "INITIATE.ROM"), fault.nth) << "written on";
+    }
+  }
+}
+
+TEST(BuildStepsFaults, InitiatorStepFinishesWhatTheSystemOnlyHalfDid) {
+  FakeFileSystem files;
+  add_inputs(files);
+  const std::string expected = files.bytes("INITIATE.BIN") + files.bytes("BOOT_BAS.ROM") +
+                               files.bytes("BOOT_DOS.ROM") + std::string(1022, '\0') +
+                               std::string("\x60\x00", 2);
+  files.inject({FileCall::read, "INITIATE.BIN", 2, EINTR});
+  files.inject({FileCall::read, "INITIATE.BIN", 3, 0, 1000});
+  files.inject({FileCall::write, "INITIATE.ROM", 1, 0, 3});
+  files.inject({FileCall::write, "INITIATE.ROM", 2, EINTR});
+  ASSERT_TRUE(build_initiator_image());
+  EXPECT_TRUE(same_bytes(files.bytes("INITIATE.ROM"), expected));
+}
+
+TEST(BuildStepsFaults, SubsystemStepFailsAtAnyReadWriteOrCloseError) {
+  const Case cases[] = {
+      {"a read of SUBSYS_C.ROM after its first",
+       {{FileCall::read, "SUBSYS_C.ROM", 1, 0, 1000}, {FileCall::read, "SUBSYS_C.ROM", 3, EIO}},
+       {"SUBSYS_A.ROM", "SUBSYS_B.ROM"}},
+      {"SUBSYS_C.ROM's close",
+       {{FileCall::close, "SUBSYS_C.ROM", 1, EIO}},
+       {"SUBSYS_A.ROM", "SUBSYS_B.ROM"}},
+      {"the write of SUBSYSCG.ROM",
+       {{FileCall::write, "SUBSYSCG.ROM", 1, ENOSPC}},
+       {"SUBSYS_A.ROM", "SUBSYS_B.ROM"}},
+      {"SUBSYSCG.ROM's close",
+       {{FileCall::close, "SUBSYSCG.ROM", 1, EIO}},
+       {"SUBSYS_A.ROM", "SUBSYS_B.ROM"}},
+      {"the write of SUBSYS_A.ROM",
+       {{FileCall::write, "SUBSYS_A.ROM", 1, ENOSPC}},
+       {"SUBSYS_B.ROM"}},
+      {"SUBSYS_A.ROM's close", {{FileCall::close, "SUBSYS_A.ROM", 1, EIO}}, {"SUBSYS_B.ROM"}},
+      {"the write of SUBSYS_B.ROM", {{FileCall::write, "SUBSYS_B.ROM", 1, ENOSPC}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeFileSystem files;
+    add_inputs(files);
+    for (const InjectedFault& fault : c.faults) {
+      files.inject(fault);
+    }
+    EXPECT_FALSE(build_subsystem_images(false));
+    EXPECT_EQ(files.open_files(), 0u);
+    for (const std::string& name : c.not_created) {
+      EXPECT_FALSE(files.exists(name)) << name;
+    }
+  }
+}
+
+}  // namespace
