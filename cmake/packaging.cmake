@@ -3,11 +3,15 @@
 # makes all three; the Windows programs come from a cross build inside the Linux one.
 set(CPACK_PACKAGE_NAME v2tools)
 set(CPACK_PACKAGE_VENDOR "v2tools developers")
-set(CPACK_PACKAGE_CONTACT "v2tools developers")
+set(CPACK_PACKAGE_CONTACT "v2tools maintainers <maintainers@v2tools.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "V2 image set generator and dummy file maker")
 set(CPACK_PACKAGE_DESCRIPTION
     "v2gen turns the ROM image files of version 1 of the Korvel emulator into the image set that \
 version 2 needs. dummygen creates a file of a given hexadecimal number of zero bytes.")
+# Debian's extended description, in lines that fit a terminal.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "v2gen turns the ROM image files of version 1 of the Korvel emulator into
+the image set that version 2 needs. dummygen creates a file of a given
+hexadecimal number of zero bytes.")
 set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
@@ -17,8 +21,8 @@ else()
   set(CPACK_GENERATOR TGZ DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-  # The programs are linked statically: they need no other package.
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
+  # The programs need the system's C library; dpkg-shlibdeps says which version.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
 include(CPack)
 
