@@ -3,7 +3,8 @@
 #
 #   bash bench/run.sh
 #
-# Builds the release preset, makes synthetic inputs in a scratch folder on the local disk (under
+# Builds the release preset (the programs as they are shipped, with the C++ runtime inside and the
+# system's C library), makes synthetic inputs in a scratch folder on the local disk (under
 # build/, about 5 GiB at the peak, removed at the end) and prints each figure with its anchor and
 # target. Needs strace, valgrind, hyperfine and GNU time; installs them with apt-get when run as
 # root on Debian.
@@ -72,8 +73,8 @@ reference_calls=$(syscalls "$reference")
 count=$(instructions "$v2gen")
 reference_count=$(instructions "$reference")
 typical_peak=$(peak_kib "$v2gen")
-printf '  system calls, typical run:      %6s   (printing the five lines alone: %s; target: at most 50)\n' \
-  "$calls" "$reference_calls"
+printf '  system calls, typical run:      %6s   (printing the five lines alone: %s; %s more, target: at most 40 more)\n' \
+  "$calls" "$reference_calls" "$((calls - reference_calls))"
 printf '  instructions, typical run:      %6s   (printing the five lines alone: %s; ratio %s, target: at most 2.5)\n' \
   "$count" "$reference_count" "$(ratio "$count" "$reference_count")"
 

@@ -1,8 +1,7 @@
 // Reads back, through the calls that Explorer's Properties and PowerShell's Get-Item use, what
 // each Windows program says about itself: its version resource and its manifest.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 #include <vector>
