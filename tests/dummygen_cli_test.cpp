@@ -230,11 +230,7 @@ TEST_F(DummygenTest, WriteFailureIsReportedAfterTheMessage) {
 // The file is written in full all the same, and never takes the place of the closed stream: the
 // message must not end up inside it.
 TEST_F(DummygenTest, RefusedOrClosedStandardOutputGivesMinusOne) {
-  std::vector<Redirection> refusals = {Redirection{"", true}};
-  if (!full_device().empty()) {
-    refusals.push_back(Redirection{full_device()});
-  }
-  for (const Redirection& refusal : refusals) {
+  for (const Redirection& refusal : refusing_standard_outputs()) {
     SCOPED_TRACE(refusal.stdout_closed ? "standard output closed" : "standard output full");
     ProcessResult result = run({"dummy.bin", "10"}, refusal);
     EXPECT_EQ(result.err, "");

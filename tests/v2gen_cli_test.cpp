@@ -412,11 +412,7 @@ TEST_F(V2genTest, RunsAtOnceInOneFolderAllSucceedWithTheWholeSet) {
 }
 
 TEST_F(V2genTest, RefusedOrClosedStandardOutputTurnsSuccessIntoMinusOne) {
-  std::vector<Redirection> refusals = {Redirection{"", true}};
-  if (!full_device().empty()) {
-    refusals.push_back(Redirection{full_device()});
-  }
-  for (const Redirection& refusal : refusals) {
+  for (const Redirection& refusal : refusing_standard_outputs()) {
     SCOPED_TRACE(refusal.stdout_closed ? "standard output closed" : "standard output full");
     write_inputs();
     ProcessResult result = run({}, refusal);

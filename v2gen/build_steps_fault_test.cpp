@@ -19,11 +19,14 @@ struct Case {
   std::vector<std::string> not_created = {};  // outputs that a later part of the step makes
 };
 
-void add_inputs(FakeFileSystem& files) {
+void add_inputs(FakeFileSystem& files, const std::vector<InjectedFault>& faults = {}) {
   files.add_file("SUBSYS_C.ROM", pattern_bytes(10240, 50));
   files.add_file("INITIATE.BIN", pattern_bytes(200 * 1024, 51));  // longer than a stream buffer
   files.add_file("BOOT_BAS.ROM", pattern_bytes(512, 52));
   files.add_file("BOOT_DOS.ROM", pattern_bytes(512, 53));
+  for (const InjectedFault& fault : faults) {
+    files.inject(fault);
+  }
 }
 
 TEST(BuildStepsFaults, InitiatorStepFailsAtAnyReadWriteOrCloseError) {
@@ -39,10 +42,7 @@ TEST(BuildStepsFaults, InitiatorStepFailsAtAnyReadWriteOrCloseError) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FakeFileSystem files;
-    add_inputs(files);
-    for (const InjectedFault& fault : c.faults) {
-      files.inject(fault);
-    }
+    add_inputs(files, c.faults);
     EXPECT_FALSE(build_initiator_image());
     EXPECT_EQ(files.open_files(), 0u);
     const InjectedFault& fault = c.faults.front();
@@ -89,10 +89,7 @@ TEST(BuildStepsFaults, SubsystemStepFailsAtAnyReadWriteOrCloseError) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FakeFileSystem files;
-    add_inputs(files);
-    for (const InjectedFault& fault : c.faults) {
-      files.inject(fault);
-    }
+    add_inputs(files, c.faults);
     EXPECT_FALSE(build_subsystem_images(false));
     EXPECT_EQ(files.open_files(), 0u);
     for (const std::string& name : c.not_created) {

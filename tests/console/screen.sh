@@ -7,6 +7,9 @@ command -v tmux >/dev/null || { echo "the console tests need tmux (apt-get insta
 
 screen_socket="v2tools-console-$$"
 trap 'tmux -L "$screen_socket" kill-server 2>/dev/null || true' EXIT
+# A session that outlives the others keeps the server up: a server whose last session ends exits,
+# and a session started just then would meet it dying.
+tmux -L "$screen_socket" new-session -d -s keep "sleep 3600"
 
 start_screen() {
   local name=$1

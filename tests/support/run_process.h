@@ -18,6 +18,10 @@ struct Redirection {
   bool stderr_to_stdout = false;  // standard error shares standard output (`2>&1`)
 };
 
+// The standard outputs that refuse what a program writes: closed, and full where the system has a
+// device that refuses writes (see full_device in platform.h).
+std::vector<Redirection> refusing_standard_outputs();
+
 // No program run by the tests takes more than a few seconds; one that runs longer hangs (a loop
 // that never ends, say) and is stopped, and run_process then throws.
 constexpr unsigned run_time_limit_seconds = 120;
