@@ -42,6 +42,10 @@ std::string announcement(std::uint32_t count, const char* name) {
   return "Genarating 0x" + std::string(digits) + " bytes of dummy file '" + name + "'.";
 }
 
+std::string invalid_size(const char* size) {
+  return "dummygen: invalid size '" + std::string(size) + "': expected a hexadecimal byte count";
+}
+
 }  // namespace
 
 int program_main(int argc, char* argv[]) {
@@ -54,9 +58,7 @@ int program_main(int argc, char* argv[]) {
   // Checked before the open: a mistyped size must not empty an existing file.
   std::optional<std::uint32_t> count = parse_hex_count(size);
   if (!count) {
-    print_line(stderr, ("dummygen: invalid size '" + std::string(size) +
-                        "': expected a hexadecimal byte count")
-                           .c_str());
+    print_line(stderr, invalid_size(size).c_str());
     return status_failure;
   }
 

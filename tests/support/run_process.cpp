@@ -1,5 +1,6 @@
-#include "platform.h"
 #include "run_process.h"
+
+#include "platform.h"
 
 std::vector<Redirection> refusing_standard_outputs() {
   std::vector<Redirection> refusals = {Redirection{"", true}};
