@@ -25,6 +25,7 @@ bool print_japanese_line(std::FILE* stream, const JapaneseText& text);
 bool finish_output(std::FILE* stream);
 
 // Windows closes a console window that was made for one program the moment the program ends, as
-// after a double click in Explorer. There, and only there, this asks for a key and waits for it,
-// so that the user can read what the program said. Elsewhere it does nothing.
+// after a double click in Explorer. There, and only there (the console serves this process alone,
+// and all three standard streams are that console), this asks for a key and waits for it, so
+// that the user can read what the program said. Elsewhere it does nothing.
 void keep_own_console_window_open();

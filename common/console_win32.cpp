@@ -74,7 +74,7 @@ void keep_own_console_window_open() {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   DWORD mode = 0;
   if (GetConsoleProcessList(processes, 2) != 1 || !GetConsoleMode(input, &mode) ||
-      console_of(stdout) == nullptr) {
+      console_of(stdout) == nullptr || console_of(stderr) == nullptr) {
     return;
   }
   print_line(stdout, "Press any key to close this window.");

@@ -46,6 +46,13 @@ screen=$(wait_for_screen own_console "[exit")
 expect_on_screen "$screen" "[exit 0]"
 stop_screen own_console
 
+# With a stream redirected, nobody reads the window: no wait.
+start_screen own_console_redirected "cd '$work/files' && $wine v2gen.exe >'$work/redirected.txt'"
+screen=$(wait_for_screen own_console_redirected "[exit")
+expect_on_screen "$screen" "[exit 0]"
+expect_not_on_screen "$screen" "Press any key"
+stop_screen own_console_redirected
+
 start_screen dummygen_own_console "cd '$work/files' && $wine dummygen.exe own.dat 1"
 screen=$(wait_for_screen dummygen_own_console "[exit")
 expect_on_screen "$screen" "Genarating 0x1 bytes of dummy file 'own.dat'." "[exit 0]"
