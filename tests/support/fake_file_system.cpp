@@ -5,18 +5,9 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "file_platform.h"
-
 namespace {
 
-FakeFileSystem* installed = nullptr;
-
-FakeFileSystem& file_system() {
-  if (installed == nullptr) {
-    throw std::logic_error("a file call without a FakeFileSystem");
-  }
-  return *installed;
-}
+FakeFileSystem* alive = nullptr;
 
 const unsigned char zero_block[64 * 1024] = {};
 
@@ -33,7 +24,7 @@ bool all_zero(const unsigned char* bytes, std::size_t count) {
 }
 
 // Applies an injected fault: true when the call is to fail, with errno set; count shortened when
-// it is to take part of its bytes.
+// the call is to take only part of its bytes.
 bool faulted(const InjectedFault* fault, std::size_t& count) {
   if (fault == nullptr) {
     return false;
@@ -46,45 +37,28 @@ bool faulted(const InjectedFault* fault, std::size_t& count) {
   return false;
 }
 
-FakeFileSystem::Handle* handle_of(FileHandle file) {
-  auto found = file_system().handles_.find(file);
-  if (found == file_system().handles_.end()) {
-    throw std::logic_error("a file call with a handle that is not open");
-  }
-  return &found->second;
-}
-
-FileHandle open_handle(const char* path, bool for_writing) {
-  FakeFileSystem& fs = file_system();
+bool faulted(const InjectedFault* fault) {
   std::size_t unused = 0;
-  if (faulted(fs.next_call(FileCall::open, path), unused)) {
-    return no_file;
-  }
-  auto found = fs.files_.find(path);
-  if (found == fs.files_.end()) {
-    if (!for_writing) {
-      errno = ENOENT;
-      return no_file;
-    }
-    found = fs.files_.emplace(path, std::make_shared<FakeFileSystem::File>()).first;
-  } else if (for_writing) {
-    *found->second = FakeFileSystem::File{};
-  }
-  int handle = fs.next_handle_++;
-  fs.handles_[handle] = FakeFileSystem::Handle{path, found->second, 0};
-  return handle;
+  return faulted(fault, unused);
 }
 
 }  // namespace
 
 FakeFileSystem::FakeFileSystem() {
-  if (installed != nullptr) {
+  if (alive != nullptr) {
     throw std::logic_error("one FakeFileSystem at a time");
   }
-  installed = this;
+  alive = this;
 }
 
-FakeFileSystem::~FakeFileSystem() { installed = nullptr; }
+FakeFileSystem::~FakeFileSystem() { alive = nullptr; }
+
+FakeFileSystem& FakeFileSystem::installed() {
+  if (alive == nullptr) {
+    throw std::logic_error("a file call without a FakeFileSystem");
+  }
+  return *alive;
+}
 
 void FakeFileSystem::add_file(const std::string& path, const std::string& bytes) {
   files_[path] = std::make_shared<File>(File{bytes, 0});
@@ -123,81 +97,132 @@ const InjectedFault* FakeFileSystem::next_call(FileCall call, const std::string&
   return nullptr;
 }
 
-FileHandle file_open_read(const char* path) { return open_handle(path, false); }
+FakeFileSystem::Handle& FakeFileSystem::handle(FileHandle file) {
+  auto found = handles_.find(file);
+  if (found == handles_.end()) {
+    throw std::logic_error("a file call with a handle that is not open");
+  }
+  return found->second;
+}
 
-FileHandle file_open_write(const char* path) { return open_handle(path, true); }
+FileHandle FakeFileSystem::open(const char* path, bool for_writing) {
+  if (faulted(next_call(FileCall::open, path))) {
+    return no_file;
+  }
+  auto found = files_.find(path);
+  if (found == files_.end()) {
+    if (!for_writing) {
+      errno = ENOENT;
+      return no_file;
+    }
+    found = files_.emplace(path, std::make_shared<File>()).first;
+  } else if (for_writing) {
+    *found->second = File{};
+  }
+  FileHandle opened = next_handle_++;
+  handles_[opened] = Handle{path, found->second, 0};
+  return opened;
+}
 
-std::int64_t file_read(FileHandle file, unsigned char* bytes, std::size_t count) {
-  FakeFileSystem::Handle& handle = *handle_of(file);
-  if (faulted(file_system().next_call(FileCall::read, handle.path), count)) {
+std::int64_t FakeFileSystem::read(FileHandle file, unsigned char* bytes, std::size_t count) {
+  Handle& source = handle(file);
+  if (faulted(next_call(FileCall::read, source.path), count)) {
     return -1;
   }
-  const FakeFileSystem::File& source = *handle.file;
-  std::uint64_t left = source.size() > handle.position ? source.size() - handle.position : 0;
+  const File& content = *source.file;
+  std::uint64_t left = content.size() > source.position ? content.size() - source.position : 0;
   count = static_cast<std::size_t>(std::min<std::uint64_t>(count, left));
   for (std::size_t at = 0; at < count; ++at) {
-    std::uint64_t offset = handle.position + at;
-    bytes[at] = offset < source.head.size() ? static_cast<unsigned char>(source.head[offset]) : 0;
+    std::uint64_t offset = source.position + at;
+    bytes[at] = offset < content.head.size() ? static_cast<unsigned char>(content.head[offset]) : 0;
   }
-  handle.position += count;
+  source.position += count;
   return static_cast<std::int64_t>(count);
 }
 
 // Files are written from their start to their end, as the byte streams write them.
-std::int64_t file_write(FileHandle file, const unsigned char* bytes, std::size_t count) {
-  FakeFileSystem::Handle& handle = *handle_of(file);
-  if (faulted(file_system().next_call(FileCall::write, handle.path), count)) {
+std::int64_t FakeFileSystem::write(FileHandle file, const unsigned char* bytes, std::size_t count) {
+  Handle& destination = handle(file);
+  if (faulted(next_call(FileCall::write, destination.path), count)) {
     return -1;
   }
-  FakeFileSystem::File& destination = *handle.file;
-  if (handle.position != destination.size()) {
+  File& content = *destination.file;
+  if (destination.position != content.size()) {
     throw std::logic_error("the fake file system only appends");
   }
   if (all_zero(bytes, count)) {
-    destination.zero_tail += count;
+    content.zero_tail += count;
   } else {
-    destination.head.append(static_cast<std::size_t>(destination.zero_tail), '\0');
-    destination.zero_tail = 0;
-    destination.head.append(reinterpret_cast<const char*>(bytes), count);
+    content.head.append(static_cast<std::size_t>(content.zero_tail), '\0');
+    content.zero_tail = 0;
+    content.head.append(reinterpret_cast<const char*>(bytes), count);
   }
-  handle.position += count;
+  destination.position += count;
   return static_cast<std::int64_t>(count);
 }
 
-bool file_seek(FileHandle file, std::uint64_t offset) {
-  handle_of(file)->position = offset;
+bool FakeFileSystem::seek(FileHandle file, std::uint64_t offset) {
+  handle(file).position = offset;
   return true;
 }
 
-bool file_close(FileHandle file) {
-  FakeFileSystem& fs = file_system();
-  std::string path = handle_of(file)->path;
-  fs.handles_.erase(file);
-  std::size_t unused = 0;
-  return !faulted(fs.next_call(FileCall::close, path), unused);
+bool FakeFileSystem::close(FileHandle file) {
+  std::string path = handle(file).path;
+  handles_.erase(file);
+  return !faulted(next_call(FileCall::close, path));
 }
 
-ZeroAllocation file_allocate_zeros(FileHandle file, std::uint64_t count) {
-  FakeFileSystem& fs = file_system();
-  FakeFileSystem::Handle& handle = *handle_of(file);
-  std::size_t unused = 0;
-  if (faulted(fs.next_call(FileCall::allocate, handle.path), unused)) {
+ZeroAllocation FakeFileSystem::allocate_zeros(FileHandle file, std::uint64_t count) {
+  Handle& destination = handle(file);
+  if (faulted(next_call(FileCall::allocate, destination.path))) {
     return ZeroAllocation::failed;
   }
-  if (!fs.allocation_allowed_ || handle.position != handle.file->size()) {
+  if (!allocation_allowed_ || destination.position != destination.file->size()) {
     return ZeroAllocation::unsupported;
   }
-  handle.file->zero_tail += count;
-  handle.position += count;
+  destination.file->zero_tail += count;
+  destination.position += count;
   return ZeroAllocation::done;
 }
 
-bool file_identity(const char* path, FileIdentity& identity) {
-  auto found = file_system().files_.find(path);
-  if (found == file_system().files_.end()) {
+bool FakeFileSystem::identity(const char* path, FileIdentity& identity) const {
+  auto found = files_.find(path);
+  if (found == files_.end()) {
     errno = ENOENT;
     return false;
   }
   identity = {1, reinterpret_cast<std::uintptr_t>(found->second.get())};
   return true;
+}
+
+// The seam itself: what the byte streams call.
+
+FileHandle file_open_read(const char* path) {
+  return FakeFileSystem::installed().open(path, false);
+}
+
+FileHandle file_open_write(const char* path) {
+  return FakeFileSystem::installed().open(path, true);
+}
+
+std::int64_t file_read(FileHandle file, unsigned char* bytes, std::size_t count) {
+  return FakeFileSystem::installed().read(file, bytes, count);
+}
+
+std::int64_t file_write(FileHandle file, const unsigned char* bytes, std::size_t count) {
+  return FakeFileSystem::installed().write(file, bytes, count);
+}
+
+bool file_seek(FileHandle file, std::uint64_t offset) {
+  return FakeFileSystem::installed().seek(file, offset);
+}
+
+bool file_close(FileHandle file) { return FakeFileSystem::installed().close(file); }
+
+ZeroAllocation file_allocate_zeros(FileHandle file, std::uint64_t count) {
+  return FakeFileSystem::installed().allocate_zeros(file, count);
+}
+
+bool file_identity(const char* path, FileIdentity& identity) {
+  return FakeFileSystem::installed().identity(path, identity);
 }

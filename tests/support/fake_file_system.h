@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "file_platform.h"
+
 enum class FileCall { open, read, write, close, allocate };
 
 struct InjectedFault {
@@ -49,10 +51,20 @@ class FakeFileSystem {
   int calls(FileCall call, const std::string& path) const;
   std::size_t open_files() const { return handles_.size(); }
 
-  // What file_platform.h's functions do; see fake_file_system.cpp.
+  // The calls of file_platform.h, which reach the file system that is alive.
+  static FakeFileSystem& installed();
+  FileHandle open(const char* path, bool for_writing);
+  std::int64_t read(FileHandle file, unsigned char* bytes, std::size_t count);
+  std::int64_t write(FileHandle file, const unsigned char* bytes, std::size_t count);
+  bool seek(FileHandle file, std::uint64_t offset);
+  bool close(FileHandle file);
+  ZeroAllocation allocate_zeros(FileHandle file, std::uint64_t count);
+  bool identity(const char* path, FileIdentity& identity) const;
+
+ private:
   struct File {
-    std::string head;
-    std::uint64_t zero_tail = 0;
+    std::string head;             // the bytes up to the zero bytes at the end
+    std::uint64_t zero_tail = 0;  // how many zero bytes end the file
     std::uint64_t size() const { return head.size() + zero_tail; }
   };
   struct Handle {
@@ -60,14 +72,15 @@ class FakeFileSystem {
     std::shared_ptr<File> file;
     std::uint64_t position = 0;
   };
+
+  // Counts the call and gives the fault injected for it, if any.
   const InjectedFault* next_call(FileCall call, const std::string& path);
+  Handle& handle(FileHandle file);
 
   std::map<std::string, std::shared_ptr<File>> files_;
-  std::map<int, Handle> handles_;
-  int next_handle_ = 3;
+  std::map<FileHandle, Handle> handles_;
+  FileHandle next_handle_ = 3;
   bool allocation_allowed_ = true;
-
- private:
   std::vector<InjectedFault> faults_;
   std::map<std::pair<FileCall, std::string>, int> calls_;
 };
