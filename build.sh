@@ -9,8 +9,14 @@ set -eu
 cd "$(dirname "$0")"
 
 case "${1-}" in
-demo) packages="cmake ninja-build g++" ;;
-test) packages="cmake ninja-build g++ libgtest-dev groff-base mandoc tmux" ;;
+demo)
+  packages="cmake ninja-build g++"
+  needs="CMake 3.25 or later, Ninja and a C++17 compiler"
+  ;;
+test)
+  packages="cmake ninja-build g++ libgtest-dev groff-base mandoc tmux"
+  needs="CMake 3.25 or later, Ninja, a C++17 compiler, GoogleTest, groff, mandoc and tmux"
+  ;;
 *)
   echo "usage: sh build.sh demo | sh build.sh test" >&2
   exit 2
@@ -18,8 +24,7 @@ test) packages="cmake ninja-build g++ libgtest-dev groff-base mandoc tmux" ;;
 esac
 
 if ! command -v apt-get >/dev/null 2>&1 || ! command -v dpkg-query >/dev/null 2>&1; then
-  echo "build.sh: no apt-get here; install CMake 3.25 or later, Ninja, a C++17 compiler$(
-    [ "$1" = test ] && echo ", GoogleTest, groff, mandoc and tmux"), then run: cmake --workflow --preset $1" >&2
+  echo "build.sh: no apt-get here; install $needs, then run: cmake --workflow --preset $1" >&2
   exit 1
 fi
 
