@@ -22,7 +22,9 @@ bool print_line(std::FILE* stream, const char* text);
 bool print_japanese_line(std::FILE* stream, const JapaneseText& text);
 
 // Writes out what stream still holds. False when that, or any write before it, was refused.
-bool finish_output(std::FILE* stream);
+inline bool finish_output(std::FILE* stream) {
+  return std::fflush(stream) == 0 && std::ferror(stream) == 0;
+}
 
 // Windows closes a console window that was made for one program the moment the program ends, as
 // after a double click in Explorer. There, and only there (the console serves this process alone,

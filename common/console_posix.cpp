@@ -29,8 +29,4 @@ bool print_japanese_line(std::FILE* stream, const JapaneseText& text) {
   return print_line(stream, terminal_reads_utf8(stream) ? text.utf8 : text.shift_jis);
 }
 
-bool finish_output(std::FILE* stream) {
-  return std::fflush(stream) == 0 && std::ferror(stream) == 0;
-}
-
 void keep_own_console_window_open() {}

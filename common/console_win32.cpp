@@ -65,10 +65,6 @@ bool print_japanese_line(std::FILE* stream, const JapaneseText& text) {
                             : write_bytes_line(stream, text.shift_jis);
 }
 
-bool finish_output(std::FILE* stream) {
-  return std::fflush(stream) == 0 && std::ferror(stream) == 0;
-}
-
 void keep_own_console_window_open() {
   DWORD processes[2];
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);

@@ -62,14 +62,15 @@ class V2genTest : public ::testing::Test {
     return expected_initiator_image(initiator_, basic_boot_, dos_boot_);
   }
 
-  // The inputs, with the given entries added or replaced.
-  Contents inputs_and(const Contents& entries) const {
-    Contents contents = inputs_;
+  // The contents, with the given entries added or replaced.
+  static Contents overlaid(Contents contents, const Contents& entries) {
     for (const auto& [name, bytes] : entries) {
       contents[name] = bytes;
     }
     return contents;
   }
+
+  Contents inputs_and(const Contents& entries) const { return overlaid(inputs_, entries); }
 
   Contents everything() const {
     Contents contents = inputs_and(subsystem_set());
@@ -254,7 +255,6 @@ TEST_F(V2genFaultTest, OutputsOnAFullDiskLeaveEveryOtherFileAsItWas) {
   }
 }
 
-// The files are made all the same; only the status tells that the lines were lost.
 // An output that is, through some link, one of the files that v2gen reads would be emptied before
 // it is read. v2gen refuses it before the step creates anything, and every input stays whole.
 TEST_F(V2genFaultTest, OutputThatIsAnInputThroughALinkIsRefused) {
@@ -266,35 +266,18 @@ TEST_F(V2genFaultTest, OutputThatIsAnInputThroughALinkIsRefused) {
     return [=](const TempFolder& f) { fs::create_hard_link(f / target, f / name); };
   };
   auto link_to = [&](const char* target) {
-    const Contents inputs = inputs_;
-    return shown_link(target, inputs.count(target) > 0 ? inputs.at(target) : "<folder>");
+    return shown_link(target, inputs_.count(target) > 0 ? inputs_.at(target) : "<folder>");
   };
   Contents after_first_step = inputs_and(subsystem_set());
   const Fault faults[] = {
       {"INITIATE.ROM is a hard link to INITIATE.BIN", hard_link("INITIATE.BIN", "INITIATE.ROM"),
-       [&] {
-         Contents contents = after_first_step;
-         contents["INITIATE.ROM"] = initiator_;
-         return contents;
-       }()},
+       overlaid(after_first_step, {{"INITIATE.ROM", initiator_}})},
       {"INITIATE.ROM links to INITIATE.BIN", link("INITIATE.BIN", "INITIATE.ROM"),
-       [&] {
-         Contents contents = after_first_step;
-         contents["INITIATE.ROM"] = link_to("INITIATE.BIN");
-         return contents;
-       }()},
+       overlaid(after_first_step, {{"INITIATE.ROM", link_to("INITIATE.BIN")}})},
       {"INITIATE.ROM links to BOOT_BAS.ROM", link("BOOT_BAS.ROM", "INITIATE.ROM"),
-       [&] {
-         Contents contents = after_first_step;
-         contents["INITIATE.ROM"] = link_to("BOOT_BAS.ROM");
-         return contents;
-       }()},
+       overlaid(after_first_step, {{"INITIATE.ROM", link_to("BOOT_BAS.ROM")}})},
       {"INITIATE.ROM is a hard link to BOOT_DOS.ROM", hard_link("BOOT_DOS.ROM", "INITIATE.ROM"),
-       [&] {
-         Contents contents = after_first_step;
-         contents["INITIATE.ROM"] = dos_boot_;
-         return contents;
-       }()},
+       overlaid(after_first_step, {{"INITIATE.ROM", dos_boot_}})},
       {"SUBSYSCG.ROM links to SUBSYS_C.ROM", link("SUBSYS_C.ROM", "SUBSYSCG.ROM"),
        inputs_and({{"SUBSYSCG.ROM", link_to("SUBSYS_C.ROM")}})},
       {"SUBSYS_A.ROM links to SUBSYS_C.ROM", link("SUBSYS_C.ROM", "SUBSYS_A.ROM"),
@@ -313,12 +296,8 @@ TEST_F(V2genFaultTest, OutputThatIsAnInputThroughALinkIsRefused) {
          fs::rename(f / "BOOT_DOS.ROM", f / "INITIATE.ROM");
          make_symbolic_link("INITIATE.ROM", f / "BOOT_DOS.ROM");
        },
-       [&] {
-         Contents contents = after_first_step;
-         contents["BOOT_DOS.ROM"] = shown_link("INITIATE.ROM", dos_boot_);
-         contents["INITIATE.ROM"] = dos_boot_;
-         return contents;
-       }()},
+       overlaid(after_first_step, {{"BOOT_DOS.ROM", shown_link("INITIATE.ROM", dos_boot_)},
+                                   {"INITIATE.ROM", dos_boot_}})},
   };
   for (const Fault& fault : faults) {
     expect_failure(fault);
@@ -361,12 +340,9 @@ TEST_F(V2genFaultTest, WriteErrorEndsTheStepAtOnceEvenWithAnEndlessInput) {
                     std::filesystem::create_symlink(endless_device(), f / "INITIATE.BIN");
                     std::filesystem::create_symlink(device, f / "INITIATE.ROM");
                   },
-                  [&] {
-                    Contents contents = inputs_and(subsystem_set());
-                    contents["INITIATE.BIN"] = "<link to " + endless_device() + ">";
-                    contents["INITIATE.ROM"] = "<link to " + device + ">";
-                    return contents;
-                  }()});
+                  overlaid(inputs_and(subsystem_set()),
+                           {{"INITIATE.BIN", "<link to " + endless_device() + ">"},
+                            {"INITIATE.ROM", "<link to " + device + ">"}})});
 }
 
 // A real file system that fills up in the middle of INITIATE.ROM, whose source never ends.
@@ -411,6 +387,7 @@ TEST_F(V2genTest, RunsAtOnceInOneFolderAllSucceedWithTheWholeSet) {
   }
 }
 
+// The files are made all the same; only the status tells that the lines were lost.
 TEST_F(V2genTest, RefusedOrClosedStandardOutputTurnsSuccessIntoMinusOne) {
   for (const Redirection& refusal : refusing_standard_outputs()) {
     SCOPED_TRACE(refusal.stdout_closed ? "standard output closed" : "standard output full");
