@@ -27,6 +27,7 @@ struct ByteStream {
 
   FileHandle file;
   bool writing;
+  bool created = false;             // write streams: the open made the file
   bool at_end = false;              // read streams: a read found no byte; cleared by seek_to
   bool end_of_file = false;         // read streams: a read found the end; nothing lies beyond
   int error = 0;                    // errno of the first failed read or write
@@ -125,16 +126,29 @@ void fill_bytes(ByteStream& destination, unsigned char value, std::uint64_t coun
 
 // Opens the file and gives it a stream. Memory for the stream comes from malloc, so that running
 // out of it is a failed open (ENOMEM) like any other instead of an exception.
-Stream open_stream(const char* path, bool for_writing) {
+enum class OpenMode { read, write, write_unemptied };
+
+Stream open_stream(const char* path, OpenMode mode) {
   void* memory = std::malloc(sizeof(ByteStream));
   if (memory == nullptr) {
     errno = ENOMEM;
     return nullptr;
   }
   FileHandle file;
+  bool created = false;
   do {
     errno = 0;
-    file = for_writing ? file_open_write(path) : file_open_read(path);
+    switch (mode) {
+      case OpenMode::read:
+        file = file_open_read(path);
+        break;
+      case OpenMode::write:
+        file = file_open_write(path);
+        break;
+      case OpenMode::write_unemptied:
+        file = file_open_write_kept(path, created);
+        break;
+    }
   } while (file == no_file && errno == EINTR);
   if (file == no_file) {
     int error = errno;
@@ -142,7 +156,9 @@ Stream open_stream(const char* path, bool for_writing) {
     errno = error;
     return nullptr;
   }
-  return Stream(new (memory) ByteStream(file, for_writing));
+  auto* stream = new (memory) ByteStream(file, mode != OpenMode::read);
+  stream->created = created;
+  return Stream(stream);
 }
 
 void destroy(ByteStream* stream) {
@@ -170,7 +186,7 @@ void ByteStreamCloser::operator()(ByteStream* stream) const {
 }
 
 Stream open_read(const char* path) {
-  Stream source = open_stream(path, false);
+  Stream source = open_stream(path, OpenMode::read);
   if (!source) {
     return nullptr;
   }
@@ -186,7 +202,27 @@ Stream open_read(const char* path) {
   return source;
 }
 
-Stream open_write(const char* path) { return open_stream(path, true); }
+Stream open_write(const char* path) { return open_stream(path, OpenMode::write); }
+
+Stream open_write_unemptied(const char* path) {
+  return open_stream(path, OpenMode::write_unemptied);
+}
+
+bool empty_stream(ByteStream& destination) {
+  errno = 0;
+  return file_empty(destination.file);
+}
+
+bool stream_identity(const ByteStream& stream, FileIdentity& identity) {
+  return file_handle_identity(stream.file, identity);
+}
+
+void discard_stream(Stream stream, const char* path) {
+  if (stream->created) {
+    file_remove_created(stream->file, path);
+  }
+  stream.reset();
+}
 
 int read_byte(ByteStream& source) {
   if (source.at_end) {

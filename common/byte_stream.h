@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "file_platform.h"
+
 struct ByteStream;
 
 struct ByteStreamCloser {
@@ -33,6 +35,23 @@ Stream open_read(const char* path);
 // Creates the file, or empties it at once, for binary writing. No stream when it cannot be opened
 // for writing; errno then tells why, and an existing file keeps its contents.
 Stream open_write(const char* path);
+
+// Opens a file for binary writing as open_write does, created when missing, but keeps its bytes
+// until empty_stream: the caller can first tell which file it is (stream_identity), and let it be
+// (discard_stream) when it must not be written.
+Stream open_write_unemptied(const char* path);
+
+// Empties a file opened with open_write_unemptied, before its first byte is written. False, with
+// errno set, when the file stays as it was.
+bool empty_stream(ByteStream& destination);
+
+// The identity of the open file (file_platform.h).
+bool stream_identity(const ByteStream& stream, FileIdentity& identity);
+
+// Closes a stream from open_write_unemptied that nothing was written to, and removes the file when
+// that open created it (path is the name it was opened by): a file refused or left unwritten is
+// then not left behind where there was none.
+void discard_stream(Stream stream, const char* path);
 
 // The next byte (0 to 255), or end_marker at the end of the file or on a read error. Once at the
 // end, every later call yields end_marker again until seek_to moves the stream.

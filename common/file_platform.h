@@ -20,6 +20,19 @@ FileHandle file_open_read(const char* path);
 // Opens a file for binary writing, created when missing and emptied when it exists.
 FileHandle file_open_write(const char* path);
 
+// Opens a file for binary writing, created when missing, with its bytes kept until file_empty, so
+// that the caller can first tell which file it is. created says whether this open made the file
+// (also at the far end of a link that led nowhere).
+FileHandle file_open_write_kept(const char* path, bool& created);
+
+// Empties a file that file_open_write_kept opened. Devices and pipes hold no bytes to lose and are
+// left as they are.
+bool file_empty(FileHandle file);
+
+// Removes the file that an open of path has just created, while it is still open, and only when
+// path still leads to that very file: whatever else is there now stays.
+bool file_remove_created(FileHandle file, const char* path);
+
 // One read of up to count bytes: how many arrived, 0 at the end of the file, -1 on error (EINTR
 // when a signal came first).
 std::int64_t file_read(FileHandle file, unsigned char* bytes, std::size_t count);
@@ -43,16 +56,22 @@ enum class ZeroAllocation { done, unsupported, failed };
 ZeroAllocation file_allocate_zeros(FileHandle file, std::uint64_t count);
 
 // What tells one file from every other on the machine, however it is reached: device and inode,
-// or on Windows volume and file index.
+// or on Windows the volume and the 128-bit file id (index_high is 0 where only the 64-bit file
+// index is known). A FUSE or bind view of a folder that reports a device of its own shows its
+// files as other files.
 struct FileIdentity {
   std::uint64_t volume;
+  std::uint64_t index_high;
   std::uint64_t index;
 };
 
 inline bool operator==(const FileIdentity& a, const FileIdentity& b) {
-  return a.volume == b.volume && a.index == b.index;
+  return a.volume == b.volume && a.index_high == b.index_high && a.index == b.index;
 }
 
 // The identity of the file that path leads to, through every link. False when there is none
 // (ENOENT) or it cannot be told.
 bool file_identity(const char* path, FileIdentity& identity);
+
+// The identity of an open file.
+bool file_handle_identity(FileHandle file, FileIdentity& identity);

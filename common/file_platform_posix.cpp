@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "file_platform.h"
 
@@ -31,6 +32,45 @@ FileHandle file_open_read(const char* path) {
 
 FileHandle file_open_write(const char* path) {
   return above_standard_streams(open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+}
+
+FileHandle file_open_write_kept(const char* path, bool& created) {
+  created = false;
+  int file = open(path, O_WRONLY | O_CLOEXEC);
+  if (file >= 0 || errno != ENOENT) {
+    return above_standard_streams(file);
+  }
+  // O_EXCL refuses a link that leads nowhere; the file is then made at the link's far end, and is
+  // just as much this open's own.
+  file = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (file < 0 && errno == EEXIST) {
+    file = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  }
+  created = file >= 0;
+  return above_standard_streams(file);
+}
+
+bool file_empty(FileHandle file) {
+  struct stat status {};
+  if (fstat(file, &status) != 0) {
+    return false;
+  }
+  return !S_ISREG(status.st_mode) || ftruncate(file, 0) == 0;
+}
+
+bool file_remove_created(FileHandle file, const char* path) {
+  // The name to remove is the file's own, at the end of every link that path goes through.
+  char* resolved = realpath(path, nullptr);
+  if (resolved == nullptr) {
+    return false;
+  }
+  struct stat named {};
+  struct stat opened {};
+  bool same = stat(resolved, &named) == 0 && fstat(file, &opened) == 0 &&
+              named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+  bool removed = same && unlink(resolved) == 0;
+  std::free(resolved);
+  return removed;
 }
 
 std::int64_t file_read(FileHandle file, unsigned char* bytes, std::size_t count) {
@@ -80,11 +120,28 @@ ZeroAllocation file_allocate_zeros(FileHandle, std::uint64_t) {
 
 #endif
 
+namespace {
+
+FileIdentity identity_of(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_dev), 0, static_cast<std::uint64_t>(status.st_ino)};
+}
+
+}  // namespace
+
 bool file_identity(const char* path, FileIdentity& identity) {
   struct stat status {};
   if (stat(path, &status) != 0) {
     return false;
   }
-  identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+  identity = identity_of(status);
+  return true;
+}
+
+bool file_handle_identity(FileHandle file, FileIdentity& identity) {
+  struct stat status {};
+  if (fstat(file, &status) != 0) {
+    return false;
+  }
+  identity = identity_of(status);
   return true;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -21,6 +22,53 @@ std::wstring wide_name(const char* path) {
   return std::wstring(name.begin(), name.end());
 }
 
+int errno_of(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return ENOENT;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
+    case ERROR_INVALID_NAME:
+      return EINVAL;
+    default:
+      return EACCES;
+  }
+}
+
+HANDLE system_handle(FileHandle file) { return reinterpret_cast<HANDLE>(_get_osfhandle(file)); }
+
+// Volume and 128-bit id, as ReFS needs; the 64-bit index of older calls is not unique there, and
+// is taken only where the file system does not know the newer call.
+bool identity_of(HANDLE file, FileIdentity& identity) {
+  FILE_ID_INFO id{};
+  if (GetFileInformationByHandleEx(file, FileIdInfo, &id, sizeof id)) {
+    std::uint64_t halves[2];
+    static_assert(sizeof halves == sizeof id.FileId.Identifier, "a 128-bit file id");
+    std::memcpy(halves, id.FileId.Identifier, sizeof halves);
+    identity = {id.VolumeSerialNumber, halves[1], halves[0]};
+    return true;
+  }
+  DWORD error = GetLastError();
+  if (error != ERROR_INVALID_PARAMETER && error != ERROR_NOT_SUPPORTED &&
+      error != ERROR_INVALID_FUNCTION && error != ERROR_CALL_NOT_IMPLEMENTED) {
+    errno = EIO;
+    return false;
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(file, &information)) {
+    errno = EIO;
+    return false;
+  }
+  identity = {
+      information.dwVolumeSerialNumber, 0,
+      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+  return true;
+}
+
 }  // namespace
 
 // The C runtime's descriptors: binary mode, shared like fopen's files.
@@ -31,6 +79,52 @@ FileHandle file_open_read(const char* path) {
 FileHandle file_open_write(const char* path) {
   return _wopen(wide_name(path).c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY,
                 _S_IREAD | _S_IWRITE);
+}
+
+// Shared for deletion too, so that file_remove_created can take back a file that this open made.
+FileHandle file_open_write_kept(const char* path, bool& created) {
+  created = false;
+  HANDLE file = CreateFileW(wide_name(path).c_str(), GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    errno = errno_of(GetLastError());
+    return no_file;
+  }
+  created = GetLastError() != ERROR_ALREADY_EXISTS;
+  int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
+  if (descriptor < 0) {
+    int error = errno;
+    if (created) {
+      FILE_DISPOSITION_INFO remove{TRUE};
+      SetFileInformationByHandle(file, FileDispositionInfo, &remove, sizeof remove);
+    }
+    CloseHandle(file);
+    errno = error;
+  }
+  return descriptor;
+}
+
+bool file_empty(FileHandle file) {
+  return GetFileType(system_handle(file)) != FILE_TYPE_DISK || _chsize_s(file, 0) == 0;
+}
+
+// The file is reopened by its handle, not by its name: a name may now lead elsewhere, and
+// removing a link's name would leave the file that this open made at its far end.
+bool file_remove_created(FileHandle file, const char*) {
+  HANDLE removable = ReOpenFile(system_handle(file), DELETE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+  if (removable == INVALID_HANDLE_VALUE) {
+    errno = errno_of(GetLastError());
+    return false;
+  }
+  FILE_DISPOSITION_INFO remove{TRUE};
+  bool removed = SetFileInformationByHandle(removable, FileDispositionInfo, &remove, sizeof remove);
+  if (!removed) {
+    errno = errno_of(GetLastError());
+  }
+  CloseHandle(removable);
+  return removed;
 }
 
 std::int64_t file_read(FileHandle file, unsigned char* bytes, std::size_t count) {
@@ -64,15 +158,11 @@ bool file_identity(const char* path, FileIdentity& identity) {
     errno = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ENOENT : EACCES;
     return false;
   }
-  BY_HANDLE_FILE_INFORMATION information{};
-  bool known = GetFileInformationByHandle(file, &information) != 0;
+  bool known = identity_of(file, identity);
   CloseHandle(file);
-  if (!known) {
-    errno = EIO;
-    return false;
-  }
-  identity = {
-      information.dwVolumeSerialNumber,
-      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
-  return true;
+  return known;
+}
+
+bool file_handle_identity(FileHandle file, FileIdentity& identity) {
+  return identity_of(system_handle(file), identity);
 }

@@ -10,10 +10,11 @@
 // A longer INITIATE.BIN is copied whole and moves everything after it by L - 6144.
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "build_steps.h"
 #include "byte_stream.h"
-#include "v1_inputs.h"
+#include "output_guard.h"
 
 namespace {
 
@@ -29,9 +30,6 @@ bool build_initiator_image() {
   // Every source is opened before the image is created, so that a missing one cannot leave an
   // emptied or partial INITIATE.ROM in place of a good one. Streams dropped on a failure path are
   // closed by their handles.
-  if (!outputs_spare_the_inputs({"INITIATE.ROM"})) {
-    return false;
-  }
   Stream initiator = open_read("INITIATE.BIN");
   if (!initiator) {
     return false;
@@ -44,8 +42,16 @@ bool build_initiator_image() {
   if (!dos_boot) {
     return false;
   }
-  Stream image = open_write("INITIATE.ROM");
+  // SUBSYSCG.ROM is the run's other output in both modes; SUBSYS_A.ROM and SUBSYS_B.ROM, written
+  // only in the normal mode, were compared with INITIATE.ROM by the step that wrote them.
+  std::vector<Output> outputs;
+  if (!open_guarded_outputs({"INITIATE.ROM"}, {"SUBSYSCG.ROM"},
+                            {initiator.get(), basic_boot.get(), dos_boot.get()}, outputs)) {
+    return false;
+  }
+  Stream image = begin_output(outputs[0]);
   if (!image) {
+    discard_outputs(outputs, 0);
     return false;
   }
 

@@ -9,10 +9,11 @@
 #include <array>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "build_steps.h"
 #include "byte_stream.h"
-#include "v1_inputs.h"
+#include "output_guard.h"
 
 namespace {
 
@@ -23,8 +24,8 @@ constexpr std::size_t program_region_size = 8192;
 
 using ProgramRegion = std::array<unsigned char, program_region_size>;
 
-bool write_character_image(ByteStream& source) {
-  Stream image = open_write("SUBSYSCG.ROM");
+bool write_character_image(Output& output, ByteStream& source) {
+  Stream image = begin_output(output);
   if (!image) {
     return false;
   }
@@ -35,8 +36,8 @@ bool write_character_image(ByteStream& source) {
   return close_stream(std::move(image));
 }
 
-bool write_program_image(const char* name, const ProgramRegion& region) {
-  Stream image = open_write(name);
+bool write_program_image(Output& output, const ProgramRegion& region) {
+  Stream image = begin_output(output);
   if (!image) {
     return false;
   }
@@ -47,29 +48,40 @@ bool write_program_image(const char* name, const ProgramRegion& region) {
 }  // namespace
 
 bool build_subsystem_images(bool compatible) {
-  bool spared = compatible
-                    ? outputs_spare_the_inputs({"SUBSYSCG.ROM"})
-                    : outputs_spare_the_inputs({"SUBSYSCG.ROM", "SUBSYS_A.ROM", "SUBSYS_B.ROM"});
-  if (!spared) {
-    return false;
-  }
   Stream source = open_read("SUBSYS_C.ROM");
   if (!source) {
     return false;
   }
-  // A failed read stops the step before the next output is created.
-  bool written = write_character_image(*source) && !stream_failed(*source);
-  if (!written || compatible) {
-    bool read = close_stream(std::move(source));
-    return written && read;
+  // Every output is opened, and checked, before the first one is written. INITIATE.ROM is the
+  // run's other output.
+  std::vector<Output> outputs;
+  bool guarded =
+      compatible ? open_guarded_outputs({"SUBSYSCG.ROM"}, {"INITIATE.ROM"}, {source.get()}, outputs)
+                 : open_guarded_outputs({"SUBSYSCG.ROM", "SUBSYS_A.ROM", "SUBSYS_B.ROM"},
+                                        {"INITIATE.ROM"}, {source.get()}, outputs);
+  if (!guarded) {
+    return false;
+  }
+  // A failed read or write stops the step before the next output is touched.
+  if (!write_character_image(outputs[0], *source) || stream_failed(*source)) {
+    discard_outputs(outputs, 0);
+    return false;
+  }
+  if (compatible) {
+    return close_stream(std::move(source));
   }
   // Both program images are written from the bytes held here, not by reading SUBSYS_A.ROM back:
   // another run in the same folder may have just emptied it.
   ProgramRegion region;
   seek_to(*source, program_region_offset);
   read_counted(*source, region.data(), region.size());
-  if (!close_stream(std::move(source))) {
+  if (!close_stream(std::move(source)) || !write_program_image(outputs[1], region)) {
+    discard_outputs(outputs, 1);
     return false;
   }
-  return write_program_image("SUBSYS_A.ROM", region) && write_program_image("SUBSYS_B.ROM", region);
+  if (!write_program_image(outputs[2], region)) {
+    discard_outputs(outputs, 2);
+    return false;
+  }
+  return true;
 }

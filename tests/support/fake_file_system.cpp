@@ -119,9 +119,49 @@ FileHandle FakeFileSystem::open(const char* path, bool for_writing) {
   } else if (for_writing) {
     *found->second = File{};
   }
+  return add_handle(path, found->second);
+}
+
+FileHandle FakeFileSystem::add_handle(const std::string& path, std::shared_ptr<File> file) {
   FileHandle opened = next_handle_++;
-  handles_[opened] = Handle{path, found->second, 0};
+  handles_[opened] = Handle{path, std::move(file), 0};
   return opened;
+}
+
+FileHandle FakeFileSystem::open_kept(const char* path, bool& created) {
+  created = false;
+  if (faulted(next_call(FileCall::open, path))) {
+    return no_file;
+  }
+  auto found = files_.find(path);
+  if (found == files_.end()) {
+    found = files_.emplace(path, std::make_shared<File>()).first;
+    created = true;
+  }
+  return add_handle(path, found->second);
+}
+
+bool FakeFileSystem::empty(FileHandle file) {
+  Handle& destination = handle(file);
+  if (faulted(next_call(FileCall::empty, destination.path))) {
+    return false;
+  }
+  *destination.file = File{};
+  return true;
+}
+
+bool FakeFileSystem::remove_created(FileHandle file, const char* path) {
+  auto found = files_.find(path);
+  if (found == files_.end() || found->second != handle(file).file) {
+    return false;
+  }
+  files_.erase(found);
+  return true;
+}
+
+bool FakeFileSystem::handle_identity(FileHandle file, FileIdentity& identity) {
+  identity = {1, 0, reinterpret_cast<std::uintptr_t>(handle(file).file.get())};
+  return true;
 }
 
 std::int64_t FakeFileSystem::read(FileHandle file, unsigned char* bytes, std::size_t count) {
@@ -191,7 +231,7 @@ bool FakeFileSystem::identity(const char* path, FileIdentity& identity) const {
     errno = ENOENT;
     return false;
   }
-  identity = {1, reinterpret_cast<std::uintptr_t>(found->second.get())};
+  identity = {1, 0, reinterpret_cast<std::uintptr_t>(found->second.get())};
   return true;
 }
 
@@ -225,4 +265,18 @@ ZeroAllocation file_allocate_zeros(FileHandle file, std::uint64_t count) {
 
 bool file_identity(const char* path, FileIdentity& identity) {
   return FakeFileSystem::installed().identity(path, identity);
+}
+
+FileHandle file_open_write_kept(const char* path, bool& created) {
+  return FakeFileSystem::installed().open_kept(path, created);
+}
+
+bool file_empty(FileHandle file) { return FakeFileSystem::installed().empty(file); }
+
+bool file_remove_created(FileHandle file, const char* path) {
+  return FakeFileSystem::installed().remove_created(file, path);
+}
+
+bool file_handle_identity(FileHandle file, FileIdentity& identity) {
+  return FakeFileSystem::installed().handle_identity(file, identity);
 }

@@ -18,7 +18,7 @@
 
 #include "file_platform.h"
 
-enum class FileCall { open, read, write, close, allocate };
+enum class FileCall { open, read, write, close, allocate, empty };
 
 struct InjectedFault {
   FileCall call;
@@ -54,6 +54,10 @@ class FakeFileSystem {
   // The calls of file_platform.h, which reach the file system that is alive.
   static FakeFileSystem& installed();
   FileHandle open(const char* path, bool for_writing);
+  FileHandle open_kept(const char* path, bool& created);
+  bool empty(FileHandle file);
+  bool remove_created(FileHandle file, const char* path);
+  bool handle_identity(FileHandle file, FileIdentity& identity);
   std::int64_t read(FileHandle file, unsigned char* bytes, std::size_t count);
   std::int64_t write(FileHandle file, const unsigned char* bytes, std::size_t count);
   bool seek(FileHandle file, std::uint64_t offset);
@@ -76,6 +80,7 @@ class FakeFileSystem {
   // Counts the call and gives the fault injected for it, if any.
   const InjectedFault* next_call(FileCall call, const std::string& path);
   Handle& handle(FileHandle file);
+  FileHandle add_handle(const std::string& path, std::shared_ptr<File> file);
 
   std::map<std::string, std::shared_ptr<File>> files_;
   std::map<FileHandle, Handle> handles_;
