@@ -1,32 +1,79 @@
-#include <langinfo.h>
 #include <unistd.h>
 
-#include <clocale>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "console.h"
 
 namespace {
 
-// Asks the user's locale only for a terminal, and sets it back at once: nothing else in the
-// programs may depend on the locale.
-bool terminal_reads_utf8(std::FILE* stream) {
-  if (isatty(fileno(stream)) != 1 || std::setlocale(LC_CTYPE, "") == nullptr) {
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The locale that the user's environment names for characters, as setlocale would pick it, but
+// read from its name alone: a UTF-8 locale that is not installed still means a UTF-8 terminal.
+bool environment_names_utf8() {
+  const char* locale = nullptr;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    locale = std::getenv(variable);
+    if (locale != nullptr && *locale != '\0') {
+      break;
+    }
+  }
+  if (locale == nullptr) {
     return false;
   }
-  bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  std::setlocale(LC_CTYPE, "C");
-  return utf8;
+  // language_TERRITORY.codeset@modifier: the codeset, with case and dashes as anyone spells them.
+  std::string codeset;
+  for (const char* at = std::strchr(locale, '.'); at != nullptr && *++at != '\0' && *at != '@';) {
+    if (*at != '-' && *at != '_') {
+      codeset += ascii_lower(*at);
+    }
+  }
+  return codeset == "utf8";
+}
+
+bool is_terminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
+
+bool terminal_reads_utf8(std::FILE* stream) {
+  return is_terminal(stream) && environment_names_utf8();
+}
+
+// A terminal takes control characters as commands (ESC starts a sequence that can clear the
+// screen or retitle the window), so each one in a line, C0, DEL and C1, shows as '?'. C1 is two
+// bytes in UTF-8, and a byte of its own in the 8-bit sets.
+std::string shown_on_terminal(const char* text, bool utf8) {
+  std::string shown;
+  for (const char* at = text; *at != '\0'; ++at) {
+    auto byte = static_cast<unsigned char>(*at);
+    bool c1 = false;
+    if (utf8 && byte == 0xC2 && static_cast<unsigned char>(at[1]) >= 0x80 &&
+        static_cast<unsigned char>(at[1]) <= 0x9F) {
+      c1 = true;
+      ++at;
+    } else if (!utf8 && byte >= 0x80 && byte <= 0x9F) {
+      c1 = true;
+    }
+    shown += byte < 0x20 || byte == 0x7F || c1 ? '?' : *at;
+  }
+  return shown;
+}
+
+bool write_line(std::FILE* stream, const char* text) {
+  return std::fputs(text, stream) >= 0 && std::fputc('\n', stream) != EOF;
 }
 
 }  // namespace
 
 bool print_line(std::FILE* stream, const char* text) {
-  return std::fputs(text, stream) >= 0 && std::fputc('\n', stream) != EOF;
+  if (!is_terminal(stream)) {
+    return write_line(stream, text);
+  }
+  return write_line(stream, shown_on_terminal(text, environment_names_utf8()).c_str());
 }
 
 bool print_japanese_line(std::FILE* stream, const JapaneseText& text) {
-  return print_line(stream, terminal_reads_utf8(stream) ? text.utf8 : text.shift_jis);
+  return write_line(stream, terminal_reads_utf8(stream) ? text.utf8 : text.shift_jis);
 }
 
 void keep_own_console_window_open() {}

@@ -2,8 +2,7 @@
 # The Windows programs in a real Wine console, read off the screen:
 #   wine_console_test.sh WINE_RUN PREFIX V2GEN DUMMYGEN MAKE_SAMPLES WORK
 # The banner's Japanese and dummygen's names and errors read right in code pages 437, 932 and
-# 65001; v2gen waits for a key in a console of its own (as after a double click), and never under
-# cmd; dummygen never waits.
+# 65001; v2gen never waits for a key under cmd; control characters in a name show as '?'.
 set -euo pipefail
 wine_run=$1 prefix=$2 v2gen=$3 dummygen=$4 make_samples=$5 work=$6
 rm -rf "$work"
@@ -35,29 +34,8 @@ if [ "$(stat -c %s 'セーブ.dat')" != 16 ]; then
   failures=$((failures + 1))
 fi
 
-# Started straight from the terminal, each program has a console of its own.
-start_screen own_console "cd '$work/files' && $wine v2gen.exe"
-screen=$(wait_for_screen own_console "Press any key to close this window.")
-expect_on_screen "$screen" "$banner_line_2" "Succeed to generate V2 files!"
-sleep 1
-expect_not_on_screen "$(screen_text own_console)" "[exit"
-tmux -L "$screen_socket" send-keys -t own_console x
-screen=$(wait_for_screen own_console "[exit")
-expect_on_screen "$screen" "[exit 0]"
-stop_screen own_console
-
-# With a stream redirected, nobody reads the window: no wait.
-start_screen own_console_redirected "cd '$work/files' && $wine v2gen.exe >'$work/redirected.txt'"
-screen=$(wait_for_screen own_console_redirected "[exit")
-expect_on_screen "$screen" "[exit 0]"
-expect_not_on_screen "$screen" "Press any key"
-stop_screen own_console_redirected
-
-start_screen dummygen_own_console "cd '$work/files' && $wine dummygen.exe own.dat 1"
-screen=$(wait_for_screen dummygen_own_console "[exit")
-expect_on_screen "$screen" "Genarating 0x1 bytes of dummy file 'own.dat'." "[exit 0]"
-expect_not_on_screen "$screen" "Press any key"
-stop_screen dummygen_own_console
+# Whether a program waits in a console window of its own is tested by console_window_test, which
+# starts it as Windows does: Wine gives a program started from a terminal no visible window.
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures checks failed" >&2

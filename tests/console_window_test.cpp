@@ -1,0 +1,291 @@
+// The programs started as Windows starts them, through CreateProcessW: in a console window of
+// their own (a double click in Explorer), in a console without a window (a launcher or a scheduled
+// task with CREATE_NO_WINDOW), with no console (DETACHED_PROCESS) and in the console of whoever
+// started them (a Command Prompt). v2gen waits for a key only where a person can see its window
+// and press one; everything else ends by itself.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "test_files.h"
+#include "utf16.h"
+
+namespace {
+
+const char* const wait_line = "Press any key to close this window.";
+constexpr DWORD end_limit_ms = 30000;
+
+std::wstring wide(const std::string& utf8) {
+  std::u16string text = utf16_from_utf8(utf8.data(), utf8.size());
+  return std::wstring(text.begin(), text.end());
+}
+
+std::string narrow(const std::wstring& text) {
+  std::u16string units(text.begin(), text.end());
+  return utf8_from_utf16(units.data(), units.size());
+}
+
+// A started program, ended and closed when the object goes.
+class Child {
+ public:
+  Child(const char* program, const std::string& arguments, DWORD flags,
+        const std::filesystem::path& folder, const STARTUPINFOW* handles = nullptr) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    if (handles != nullptr) {
+      startup = *handles;
+    }
+    std::wstring command_line = L"\"" + wide(program) + L"\" " + wide(arguments);
+    started_ = CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, handles != nullptr,
+                              flags, nullptr, folder.wstring().c_str(), &startup, &process_);
+    if (started_) {
+      CloseHandle(process_.hThread);
+    }
+  }
+  ~Child() {
+    if (started_) {
+      if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(process_.hProcess, 99);
+      }
+      CloseHandle(process_.hProcess);
+    }
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  bool started() const { return started_; }
+  DWORD id() const { return process_.dwProcessId; }
+  bool ended_within(DWORD milliseconds) const {
+    return WaitForSingleObject(process_.hProcess, milliseconds) == WAIT_OBJECT_0;
+  }
+  DWORD exit_code() const {
+    DWORD code = 0;
+    GetExitCodeProcess(process_.hProcess, &code);
+    return code;
+  }
+
+ private:
+  bool started_ = false;
+  PROCESS_INFORMATION process_{};
+};
+
+HANDLE open_console(const wchar_t* name) {
+  return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                     nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+// What the console that this process is attached to shows.
+std::string screen_text() {
+  HANDLE output = open_console(L"CONOUT$");
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  std::wstring text;
+  if (output != INVALID_HANDLE_VALUE && GetConsoleScreenBufferInfo(output, &info)) {
+    DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
+    text.resize(cells);
+    DWORD read = 0;
+    ReadConsoleOutputCharacterW(output, text.data(), cells, COORD{0, 0}, &read);
+    text.resize(read);
+  }
+  if (output != INVALID_HANDLE_VALUE) {
+    CloseHandle(output);
+  }
+  return narrow(text);
+}
+
+// Presses and lets go of a key in the console that this process is attached to.
+bool press_key() {
+  HANDLE input = open_console(L"CONIN$");
+  if (input == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  INPUT_RECORD keys[2]{};
+  for (int at = 0; at < 2; ++at) {
+    keys[at].EventType = KEY_EVENT;
+    keys[at].Event.KeyEvent.bKeyDown = at == 0;
+    keys[at].Event.KeyEvent.wRepeatCount = 1;
+    keys[at].Event.KeyEvent.wVirtualKeyCode = 'X';
+    keys[at].Event.KeyEvent.uChar.UnicodeChar = L'x';
+  }
+  DWORD written = 0;
+  bool pressed = WriteConsoleInputW(input, keys, 2, &written) && written == 2;
+  CloseHandle(input);
+  return pressed;
+}
+
+// Gives this process a console of its own, as a Command Prompt has, and handles to it that a
+// child can inherit.
+struct OwnConsole {
+  OwnConsole() {
+    FreeConsole();
+    AllocConsole();
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        &inherited, OPEN_EXISTING, 0, nullptr);
+    output = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0, nullptr);
+    handles.cb = sizeof handles;
+    handles.dwFlags = STARTF_USESTDHANDLES;
+    handles.hStdInput = input;
+    handles.hStdOutput = output;
+    handles.hStdError = output;
+  }
+  ~OwnConsole() {
+    CloseHandle(input);
+    CloseHandle(output);
+    FreeConsole();
+  }
+  OwnConsole(const OwnConsole&) = delete;
+  OwnConsole& operator=(const OwnConsole&) = delete;
+
+  bool ready() const { return input != INVALID_HANDLE_VALUE && output != INVALID_HANDLE_VALUE; }
+
+  HANDLE input;
+  HANDLE output;
+  STARTUPINFOW handles{};
+};
+
+class ConsoleWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    write_file(folder_ / "SUBSYS_C.ROM", pattern_bytes(10240, 1));
+    write_file(folder_ / "INITIATE.BIN", pattern_bytes(3000, 2));
+    write_file(folder_ / "BOOT_BAS.ROM", pattern_bytes(512, 3));
+    write_file(folder_ / "BOOT_DOS.ROM", pattern_bytes(512, 4));
+  }
+  void TearDown() override { FreeConsole(); }
+
+  // Whether v2gen has written its last file, or ended. Whoever attaches to its console before it
+  // has looked at that console would share it, and so keep it from waiting.
+  bool v2gen_done(const Child& v2gen) const {
+    for (DWORD waited = 0; waited < end_limit_ms; waited += 100) {
+      std::error_code error;
+      if (std::filesystem::file_size(folder_ / "INITIATE.ROM", error) == 8192) {
+        Sleep(1000);
+        return true;
+      }
+      if (v2gen.ended_within(100)) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Watches the console of a v2gen that is to wait, as its user would: the screen shows the
+  // outcome and the request, v2gen goes on waiting, and a key ends it with status 0.
+  void expect_wait_for_a_key(const Child& v2gen) {
+    ASSERT_TRUE(v2gen.started());
+    ASSERT_TRUE(v2gen_done(v2gen));
+    ASSERT_FALSE(v2gen.ended_within(0))
+        << "v2gen ended without waiting (status " << v2gen.exit_code() << ")";
+    FreeConsole();
+    ASSERT_TRUE(AttachConsole(v2gen.id()));
+    std::string screen = screen_text();
+    EXPECT_NE(screen.find("Succeed to generate V2 files!"), std::string::npos) << screen;
+    EXPECT_NE(screen.find(wait_line), std::string::npos) << screen;
+    EXPECT_FALSE(v2gen.ended_within(500)) << "v2gen did not wait for the key";
+    ASSERT_TRUE(press_key());
+    ASSERT_TRUE(v2gen.ended_within(end_limit_ms)) << "the key did not end the wait";
+    EXPECT_EQ(v2gen.exit_code(), 0u);
+    FreeConsole();
+  }
+
+  TempFolder folder_;
+};
+
+TEST_F(ConsoleWindowTest, WindowOfItsOwnWaitsForAKey) {
+  {
+    SCOPED_TRACE("CREATE_NEW_CONSOLE, as a double click starts it");
+    Child v2gen(V2GEN_PROGRAM, "", CREATE_NEW_CONSOLE, folder_.path());
+    expect_wait_for_a_key(v2gen);
+  }
+  {
+    SCOPED_TRACE("a console that its caller made for it and left");
+    std::filesystem::remove(folder_ / "INITIATE.ROM");
+    OwnConsole console;
+    ASSERT_TRUE(console.ready());
+    Child v2gen(V2GEN_PROGRAM, "", 0, folder_.path(), &console.handles);
+    FreeConsole();
+    expect_wait_for_a_key(v2gen);
+  }
+}
+
+// Nobody can press a key in these: each program ends by itself.
+TEST_F(ConsoleWindowTest, NoWaitWithoutAWindowOfItsOwnOrWithAStreamRedirected) {
+  struct Case {
+    const char* what;
+    const char* program;
+    const char* arguments;
+    DWORD flags;
+    bool shared_console;
+    DWORD status = 0;
+  };
+  const Case cases[] = {
+      {"v2gen, CREATE_NO_WINDOW", V2GEN_PROGRAM, "", CREATE_NO_WINDOW, false},
+      // With no console there is no standard output to take the outcome.
+      {"v2gen, DETACHED_PROCESS", V2GEN_PROGRAM, "", DETACHED_PROCESS, false, 0xFFFFFFFF},
+      {"v2gen in the caller's console", V2GEN_PROGRAM, "", 0, true},
+      {"v2gen in the caller's console, compatible", V2GEN_PROGRAM, "-compatiblerom", 0, true},
+      {"dummygen in a window of its own", DUMMYGEN_PROGRAM, "own.dat 10", CREATE_NEW_CONSOLE,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OwnConsole console;
+    ASSERT_TRUE(console.ready());
+    Child child(c.program, c.arguments, c.flags, folder_.path(),
+                c.shared_console ? &console.handles : nullptr);
+    ASSERT_TRUE(child.started());
+    EXPECT_TRUE(child.ended_within(end_limit_ms)) << "it waits for a key that nobody can press";
+    EXPECT_EQ(child.exit_code(), c.status);
+  }
+}
+
+// A console window of its own (see WindowOfItsOwnWaitsForAKey), with only standard error
+// redirected: the request to press a key would go to the window, yet the run's text is partly in
+// the file, and whoever redirected it is not at the window.
+TEST_F(ConsoleWindowTest, WindowOfItsOwnWithStandardErrorRedirectedDoesNotWait) {
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  HANDLE error_file = CreateFileW((folder_ / "stderr.txt").wstring().c_str(), GENERIC_WRITE,
+                                  FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(error_file, INVALID_HANDLE_VALUE);
+  OwnConsole console;
+  ASSERT_TRUE(console.ready());
+  STARTUPINFOW handles = console.handles;
+  handles.hStdError = error_file;
+  Child v2gen(V2GEN_PROGRAM, "", 0, folder_.path(), &handles);
+  FreeConsole();
+  ASSERT_TRUE(v2gen.started());
+  EXPECT_TRUE(v2gen.ended_within(end_limit_ms)) << "it waits although standard error is a file";
+  EXPECT_EQ(v2gen.exit_code(), 0u);
+  CloseHandle(error_file);
+}
+
+// A console obeys control characters as commands, so a name's show as '?' there; the file keeps
+// the name as typed.
+TEST_F(ConsoleWindowTest, ControlCharactersInANameShowAsQuestionMarks) {
+  OwnConsole console;
+  ASSERT_TRUE(console.ready());
+  // DEL and C1's CSI are allowed in Windows names; ESC, in a size, reaches standard error.
+  const std::string name =
+      "x\x7F\xC2\x9B"
+      "2Jy.dat";
+  const struct {
+    std::string arguments;
+    std::string shown;
+  } cases[] = {
+      {"\"" + name + "\" 10", "Genarating 0x10 bytes of dummy file 'x??2Jy.dat'."},
+      {"x.dat \"\x1B]2;T\x07\"", "dummygen: invalid size '?]2;T?'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    Child dummygen(DUMMYGEN_PROGRAM, c.arguments, 0, folder_.path(), &console.handles);
+    ASSERT_TRUE(dummygen.started());
+    ASSERT_TRUE(dummygen.ended_within(end_limit_ms));
+    std::string screen = screen_text();
+    EXPECT_NE(screen.find(c.shown), std::string::npos) << screen;
+  }
+  EXPECT_TRUE(std::filesystem::exists(folder_.path() / std::filesystem::u8path(name)));
+}
+
+}  // namespace
