@@ -231,11 +231,36 @@ TEST_F(DummygenTest, WriteFailureIsReportedAfterTheMessage) {
 // message must not end up inside it.
 TEST_F(DummygenTest, RefusedOrClosedStandardOutputGivesMinusOne) {
   for (const Redirection& refusal : refusing_standard_outputs()) {
-    SCOPED_TRACE(refusal.stdout_closed ? "standard output closed" : "standard output full");
-    ProcessResult result = run({"dummy.bin", "10"}, refusal);
+    SCOPED_TRACE(describe(refusal));
+    write_file(folder_ / "dummy.bin", "an earlier file");
+    ProcessResult result = run({"dummy.bin", "2000"}, refusal);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, seen_status(-1));
-    EXPECT_TRUE(folder_holds(folder_.path(), {{"dummy.bin", std::string(16, '\0')}}));
+    EXPECT_TRUE(folder_holds(folder_.path(), {{"dummy.bin", std::string(0x2000, '\0')}}));
+  }
+}
+
+TEST_F(DummygenTest, StandardOutputToTheNullDeviceIsNoRefusal) {
+  ProcessResult result = run({"dummy.bin", "10"}, {null_device});
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(folder_holds(folder_.path(), {{"dummy.bin", std::string(16, '\0')}}));
+}
+
+// Past a file-size limit (ulimit -f) the write fails like any other, with the system's text, in
+// place of a signal that ends the process silently.
+TEST_F(DummygenTest, FileSizeLimitIsAnError) {
+  if (!can_limit_file_size()) {
+    GTEST_SKIP() << "the system has no limit on the size of files";
+  }
+  for (const char* size : {"20000", "200000"}) {
+    SCOPED_TRACE(std::string("size argument '") + size + "'");
+    Redirection limited;
+    limited.file_size_limit = 64 * 1024;
+    ProcessResult result = run({"dummy.bin", size}, limited);
+    EXPECT_EQ(result.out, message(size, "dummy.bin"));
+    EXPECT_EQ(result.err, system_error(EFBIG));
+    EXPECT_EQ(result.status, seen_status(-1));
   }
 }
 

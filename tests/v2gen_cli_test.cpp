@@ -304,7 +304,73 @@ TEST_F(V2genFaultTest, OutputThatIsAnInputThroughALinkIsRefused) {
   }
 }
 
-// Links between outputs, or to an input that the mode does not write, are no harm and work.
+// Two outputs that are one file would leave it holding only the bytes of the one written last, so
+// v2gen refuses them before it writes anything, whichever links lead there; the only outputs that
+// may share a file are SUBSYS_A.ROM and SUBSYS_B.ROM, whose bytes are the same. A link that leads
+// nowhere, to the name of another output or an input, is refused too, and leaves no file behind.
+TEST_F(V2genFaultTest, OutputsThatAreOneFileAreRefused) {
+  namespace fs = std::filesystem;
+  const std::string old_bytes = "an earlier image";
+  const Fault faults[] = {
+      {"SUBSYSCG.ROM links to SUBSYS_A.ROM",
+       [&](const TempFolder& f) {
+         write_file(f / "SUBSYS_A.ROM", old_bytes);
+         make_symbolic_link("SUBSYS_A.ROM", f / "SUBSYSCG.ROM");
+       },
+       inputs_and(
+           {{"SUBSYS_A.ROM", old_bytes}, {"SUBSYSCG.ROM", shown_link("SUBSYS_A.ROM", old_bytes)}})},
+      {"INITIATE.ROM is a hard link to SUBSYSCG.ROM",
+       [&](const TempFolder& f) {
+         write_file(f / "SUBSYSCG.ROM", old_bytes);
+         fs::create_hard_link(f / "SUBSYSCG.ROM", f / "INITIATE.ROM");
+       },
+       inputs_and({{"SUBSYSCG.ROM", old_bytes}, {"INITIATE.ROM", old_bytes}})},
+      {"SUBSYS_B.ROM links to SUBSYSCG.ROM",
+       [&](const TempFolder& f) {
+         write_file(f / "SUBSYSCG.ROM", old_bytes);
+         make_symbolic_link("SUBSYSCG.ROM", f / "SUBSYS_B.ROM");
+       },
+       inputs_and(
+           {{"SUBSYSCG.ROM", old_bytes}, {"SUBSYS_B.ROM", shown_link("SUBSYSCG.ROM", old_bytes)}})},
+  };
+  for (const Fault& fault : faults) {
+    expect_failure(fault);
+  }
+}
+
+TEST_F(V2genFaultTest, LinkThatLeadsNowhereToAnotherFileOfTheRunIsRefused) {
+  if (!can_see_links_that_lead_nowhere()) {
+    GTEST_SKIP() << "Windows programs under Wine see no link whose target is missing";
+  }
+  auto without = [&](const char* name) {
+    Contents contents = inputs_;
+    contents.erase(name);
+    return contents;
+  };
+  auto dangling = [](const char* target, const char* name, const char* missing) {
+    return [=](const TempFolder& f) {
+      std::filesystem::remove(f / missing);
+      make_symbolic_link(target, f / name);
+    };
+  };
+  const Fault faults[] = {
+      {"SUBSYS_B.ROM links to INITIATE.BIN, which is missing",
+       dangling("INITIATE.BIN", "SUBSYS_B.ROM", "INITIATE.BIN"),
+       overlaid(without("INITIATE.BIN"), {{"SUBSYS_B.ROM", "<link to INITIATE.BIN>"}})},
+      {"SUBSYSCG.ROM links to SUBSYS_A.ROM, which is missing",
+       dangling("SUBSYS_A.ROM", "SUBSYSCG.ROM", "SUBSYS_A.ROM"),
+       inputs_and({{"SUBSYSCG.ROM", "<link to SUBSYS_A.ROM>"}})},
+      {"INITIATE.ROM links to SUBSYSCG.ROM, which is missing",
+       dangling("SUBSYSCG.ROM", "INITIATE.ROM", "SUBSYSCG.ROM"),
+       inputs_and({{"INITIATE.ROM", "<link to SUBSYSCG.ROM>"}})},
+  };
+  for (const Fault& fault : faults) {
+    expect_failure(fault);
+  }
+}
+
+// Links between SUBSYS_A.ROM and SUBSYS_B.ROM, or to an input that the mode does not write, are
+// no harm and work.
 TEST_F(V2genTest, LinksThatTouchNoInputWork) {
   write_inputs();
   write_file(folder_ / "SUBSYS_A.ROM", "an earlier SUBSYS_A.ROM");
@@ -325,6 +391,60 @@ TEST_F(V2genTest, LinksThatTouchNoInputWork) {
   contents["SUBSYS_A.ROM"] = shown_link("SUBSYS_C.ROM", subsys_c_);
   contents["SUBSYS_B.ROM"] = shown_link("SUBSYS_A.ROM", subsys_c_);
   EXPECT_TRUE(folder_holds(folder_.path(), contents));
+}
+
+TEST_F(V2genTest, SubsysBThroughALinkThatLeadsNowhereToSubsysAWorks) {
+  if (!can_see_links_that_lead_nowhere()) {
+    GTEST_SKIP() << "Windows programs under Wine see no link whose target is missing";
+  }
+  write_inputs();
+  make_symbolic_link("SUBSYS_A.ROM", folder_ / "SUBSYS_B.ROM");
+  ProcessResult result = run();
+  EXPECT_EQ(result.out, banner + success_line);
+  EXPECT_EQ(result.status, 0);
+  Contents contents = everything();
+  contents["SUBSYS_B.ROM"] = "<link to SUBSYS_A.ROM>";
+  EXPECT_TRUE(folder_holds(folder_.path(), contents));
+}
+
+// SUBSYS_B.ROM comes from the bytes read out of SUBSYS_C.ROM, not from SUBSYS_A.ROM read back:
+// with SUBSYS_A.ROM a link to the null device, it would be empty.
+TEST_F(V2genTest, SubsysBIsRightWhateverBecomesOfSubsysA) {
+  if (!can_link_to_full_device()) {
+    GTEST_SKIP() << "needs a symbolic link to a device";
+  }
+  write_inputs();
+  std::filesystem::create_symlink(null_device, folder_ / "SUBSYS_A.ROM");
+  ProcessResult result = run();
+  EXPECT_EQ(result.out, banner + success_line);
+  EXPECT_EQ(result.status, 0);
+  Contents contents = everything();
+  contents["SUBSYS_A.ROM"] = "<link to " + std::string(null_device) + ">";
+  EXPECT_TRUE(folder_holds(folder_.path(), contents));
+}
+
+// A file-size limit (ulimit -f) is a write that fails like any other, not a signal that ends the
+// run with a file cut short and no word said.
+TEST_F(V2genTest, FileSizeLimitEndsInError) {
+  if (!can_limit_file_size()) {
+    GTEST_SKIP() << "the system has no limit on the size of files";
+  }
+  Redirection limited;
+  limited.file_size_limit = 100 * 1024;
+  const std::string long_initiator = pattern_bytes(300 * 1024, 7);
+  write_inputs();
+  write_file(folder_ / "INITIATE.BIN", long_initiator);
+  ProcessResult result = run({}, limited);
+  EXPECT_EQ(result.out, banner + failure_line);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(std::filesystem::file_size(folder_ / "INITIATE.ROM"), limited.file_size_limit);
+}
+
+TEST_F(V2genTest, StandardOutputToTheNullDeviceIsNoRefusal) {
+  write_inputs();
+  ProcessResult result = run({}, {null_device});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(folder_holds(folder_.path(), everything()));
 }
 
 // With an endless input and an output that refuses every write, the step must end at the first
@@ -390,7 +510,7 @@ TEST_F(V2genTest, RunsAtOnceInOneFolderAllSucceedWithTheWholeSet) {
 // The files are made all the same; only the status tells that the lines were lost.
 TEST_F(V2genTest, RefusedOrClosedStandardOutputTurnsSuccessIntoMinusOne) {
   for (const Redirection& refusal : refusing_standard_outputs()) {
-    SCOPED_TRACE(refusal.stdout_closed ? "standard output closed" : "standard output full");
+    SCOPED_TRACE(describe(refusal));
     write_inputs();
     ProcessResult result = run({}, refusal);
     EXPECT_EQ(result.status, seen_status(-1));

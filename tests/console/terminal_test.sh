@@ -1,21 +1,50 @@
 #!/usr/bin/env bash
-# v2gen in a real terminal, read off the screen:
-#   terminal_test.sh V2GEN MAKE_SAMPLES WORK
-# A terminal whose locale uses UTF-8 shows the banner's Japanese; a pipe, and a terminal in any
-# other locale, get the Shift-JIS bytes as ever.
+# The programs in a real terminal, read off the screen:
+#   terminal_test.sh V2GEN DUMMYGEN MAKE_SAMPLES WORK
+# A terminal whose locale uses UTF-8 shows the banner's Japanese, also when that locale is not
+# installed; a pipe, and a terminal in any other locale, get the Shift-JIS bytes as ever. Control
+# characters in a name show as '?' on a terminal and reach a file or pipe unchanged.
 set -euo pipefail
-v2gen=$1 make_samples=$2 work=$3
+v2gen=$1 dummygen=$2 make_samples=$3 work=$4
 rm -rf "$work"
 mkdir -p "$work/files"
 source "$(dirname "$0")/screen.sh"
 cd "$work/files"
 "$make_samples"
 
-start_screen utf8 "cd '$work/files' && LANG=C.UTF-8 LC_ALL= '$v2gen'"
-screen=$(wait_for_screen utf8 "[exit")
-expect_on_screen "$screen" "$banner_line_2" "$banner_line_3" "Succeed to generate V2 files!" \
-  "[exit 0]"
-stop_screen utf8
+# The first of LC_ALL, LC_CTYPE and LANG that is set names the locale; xx_XX is installed nowhere.
+no_locale="env -u LC_ALL -u LC_CTYPE -u LANG"
+utf8_locales=("LANG=C.UTF-8" "LANG=xx_XX.UTF-8" "LC_CTYPE=xx_XX.utf8 LANG=C" "LC_ALL=xx_XX.UTF-8 LANG=C")
+for at in "${!utf8_locales[@]}"; do
+  start_screen "utf8_$at" "cd '$work/files' && $no_locale ${utf8_locales[$at]} '$v2gen'"
+  screen=$(wait_for_screen "utf8_$at" "[exit")
+  expect_on_screen "$screen" "$banner_line_2" "$banner_line_3" "Succeed to generate V2 files!" \
+    "[exit 0]"
+  stop_screen "utf8_$at"
+done
+start_screen not_utf8 "cd '$work/files' && $no_locale LC_ALL=C LANG=C.UTF-8 '$v2gen'"
+screen=$(wait_for_screen not_utf8 "[exit")
+expect_not_on_screen "$screen" "$banner_line_3"
+stop_screen not_utf8
+
+# ESC ] 2 ; retitles the window, ESC [ 2 J clears the screen: neither may reach the terminal.
+name=$'x\e]2;TITLE\a\e[2Jy.dat'
+shown='x?]2;TITLE??[2Jy.dat'
+start_screen controls "cd '$work/files' && echo before && $no_locale LANG=C.UTF-8 '$dummygen' \
+\"\$(printf 'x\\033]2;TITLE\\007\\033[2Jy.dat')\" 10 && $no_locale LANG=C.UTF-8 '$dummygen' x.dat \
+\"\$(printf '\\302\\2332J\\033[2J')\""
+screen=$(wait_for_screen controls "[exit")
+expect_on_screen "$screen" "before" "Genarating 0x10 bytes of dummy file '$shown'." \
+  "dummygen: invalid size '?2J?[2J'" "[exit 255]"
+stop_screen controls
+if [ "$(stat -c %s "$work/files/$name")" != 16 ]; then
+  echo "FAIL: the name with control characters did not make its file" >&2
+  failures=$((failures + 1))
+fi
+"$dummygen" "$name" 10 | cmp -s - <(printf "Genarating 0x10 bytes of dummy file '%s'.\n" "$name") || {
+  echo "FAIL: a pipe does not get the name's bytes unchanged" >&2
+  failures=$((failures + 1))
+}
 
 start_screen piped "cd '$work/files' && LANG=C.UTF-8 LC_ALL= '$v2gen' | cat >'$work/piped.txt'"
 wait_for_screen piped "[exit 0]" >/dev/null

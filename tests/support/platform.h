@@ -25,6 +25,9 @@ extern const int folder_open_error;
 // has none. Windows has none; under Wine the host's /dev/full shows through drive Z:.
 std::string full_device();
 
+// The device that takes every write and keeps nothing: /dev/null, or NUL on Windows.
+extern const char* const null_device;
+
 // A device that reads as zero bytes without end. Under Wine, the host's /dev/zero through drive Z:.
 std::string endless_device();
 
@@ -39,6 +42,10 @@ void remove_folder_tree(const std::filesystem::path& folder);
 // What folder_contents shows for a symbolic link to target, whose own entry folder_contents shows
 // as target_entry: "<link to TARGET>" where links can be told apart, target_entry under Wine.
 std::string shown_link(const std::string& target, const std::string& target_entry);
+
+// Whether the programs see a symbolic link whose target is missing, as a link that leads to a
+// file yet to be made. Windows programs under Wine do not see such a link at all.
+bool can_see_links_that_lead_nowhere();
 
 // Whether the tests can make a symbolic link to the full device. Windows lets only privileged
 // users make links.

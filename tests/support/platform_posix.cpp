@@ -15,6 +15,8 @@ const char* const line_end = "\n";
 
 int seen_status(int status) { return status & 0xFF; }
 
+const char* const null_device = "/dev/null";
+
 const int folder_open_error = EISDIR;
 
 std::string full_device() { return "/dev/full"; }
@@ -33,6 +35,8 @@ void remove_folder_tree(const std::filesystem::path& folder) {
 std::string shown_link(const std::string& target, const std::string&) {
   return "<link to " + target + ">";
 }
+
+bool can_see_links_that_lead_nowhere() { return true; }
 
 bool can_link_to_full_device() { return true; }
 

@@ -10,6 +10,8 @@ const char* const line_end = "\r\n";
 
 int seen_status(int status) { return status; }
 
+const char* const null_device = "NUL";
+
 const int folder_open_error = EACCES;
 
 std::string full_device() {
@@ -107,6 +109,8 @@ void remove_folder_tree(const std::filesystem::path& folder) {
 }
 
 std::string shown_link(const std::string&, const std::string& target_entry) { return target_entry; }
+
+bool can_see_links_that_lead_nowhere() { return false; }
 
 bool can_link_to_full_device() { return false; }
 

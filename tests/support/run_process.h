@@ -1,6 +1,7 @@
 // Runs a real program the way a user's shell would, for the end-to-end tests.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,14 +14,22 @@ struct ProcessResult {
 
 // Where the program's standard output and standard error go. By default each is captured.
 struct Redirection {
-  std::string stdout_path;        // when not empty, standard output goes to this file
-  bool stdout_closed = false;     // the program starts without standard output (`>&-`)
-  bool stderr_to_stdout = false;  // standard error shares standard output (`2>&1`)
+  std::string stdout_path;            // when not empty, standard output goes to this file
+  bool stdout_closed = false;         // the program starts without standard output (`>&-`)
+  bool stderr_to_stdout = false;      // standard error shares standard output (`2>&1`)
+  bool stdout_broken_pipe = false;    // standard output is a pipe that nobody reads (`| true`)
+  std::uint64_t file_size_limit = 0;  // when not 0, the bytes that a file may grow to (`ulimit -f`)
 };
 
-// The standard outputs that refuse what a program writes: closed, and full where the system has a
-// device that refuses writes (see full_device in platform.h).
+// Says in a few words what the redirection does, for test traces.
+std::string describe(const Redirection& redirection);
+
+// The standard outputs that refuse what a program writes: closed, a pipe whose reader has gone,
+// and full where the system has a device that refuses writes (see full_device in platform.h).
 std::vector<Redirection> refusing_standard_outputs();
+
+// Whether the system limits the size of the files that a process writes (file_size_limit).
+bool can_limit_file_size();
 
 // No program run by the tests takes more than a few seconds; one that runs longer hangs (a loop
 // that never ends, say) and is stopped, and run_process then throws.

@@ -1,7 +1,9 @@
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <stdexcept>
 
@@ -27,8 +29,29 @@ std::string read_all(std::FILE* file) {
   if (!redirection.stdout_path.empty()) {
     out = open(redirection.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   }
+  if (redirection.stdout_broken_pipe) {
+    int ends[2];
+    if (pipe(ends) != 0) {
+      _exit(126);
+    }
+    close(ends[0]);
+    out = ends[1];
+  }
   if (redirection.stderr_to_stdout) {
     err = out;
+  }
+  // As a shell starts it: signals at their default, whatever the test program did with them.
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigaction(SIGPIPE, &default_action, nullptr);
+  sigaction(SIGXFSZ, &default_action, nullptr);
+  if (redirection.file_size_limit != 0) {
+    struct rlimit limit {};
+    limit.rlim_cur = redirection.file_size_limit;
+    limit.rlim_max = redirection.file_size_limit;
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+      _exit(126);
+    }
   }
   if (input < 0 || out < 0 || dup2(input, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
       chdir(folder) != 0) {
@@ -71,11 +94,17 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
               fileno(err));
   }
   int wait_status = 0;
-  if (waitpid(child, &wait_status, 0) != child || !WIFEXITED(wait_status)) {
-    throw std::runtime_error(program + " did not exit normally");
+  if (waitpid(child, &wait_status, 0) != child) {
+    throw std::runtime_error("cannot wait for " + program);
+  }
+  if (!WIFEXITED(wait_status)) {
+    throw std::runtime_error(program + " was killed by signal " +
+                             std::to_string(WTERMSIG(wait_status)));
   }
   ProcessResult result{WEXITSTATUS(wait_status), read_all(out), read_all(err)};
   std::fclose(out);
   std::fclose(err);
   return result;
 }
+
+bool can_limit_file_size() { return true; }

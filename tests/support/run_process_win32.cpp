@@ -73,10 +73,20 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
   }
   std::wstring wide_command_line = wide(command_line);
   HANDLE input = open_inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING, 0);
-  HANDLE out = redirection.stdout_path.empty()
-                   ? new_capture_file("out")
-                   : open_inheritable(wide(redirection.stdout_path), GENERIC_WRITE, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL);
+  HANDLE out = INVALID_HANDLE_VALUE;
+  if (redirection.stdout_broken_pipe) {
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE reader = INVALID_HANDLE_VALUE;
+    if (!CreatePipe(&reader, &out, &inheritable, 0)) {
+      throw std::runtime_error("cannot make a pipe for the child");
+    }
+    CloseHandle(reader);
+  } else if (redirection.stdout_path.empty()) {
+    out = new_capture_file("out");
+  } else {
+    out = open_inheritable(wide(redirection.stdout_path), GENERIC_WRITE, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL);
+  }
   HANDLE err = redirection.stderr_to_stdout ? out : new_capture_file("err");
 
   STARTUPINFOW startup{};
@@ -102,7 +112,8 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     CloseHandle(child.hThread);
     CloseHandle(child.hProcess);
   }
-  const bool captured = started && redirection.stdout_path.empty();
+  const bool captured =
+      started && redirection.stdout_path.empty() && !redirection.stdout_broken_pipe;
   ProcessResult result{static_cast<int>(exit_code), captured ? read_all(out) : "",
                        started && !redirection.stderr_to_stdout ? read_all(err) : ""};
   CloseHandle(input);
@@ -118,3 +129,6 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
   }
   return result;
 }
+
+// Windows has no limit on the size of a process's files.
+bool can_limit_file_size() { return false; }
