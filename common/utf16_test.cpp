@@ -22,6 +22,11 @@ TEST(Utf16, TextGoesBothWaysUnchanged) {
       {u8"セーブ.dat", u"\u30bb\u30fc\u30d6.dat"},
       {u8"ｓａｖｅ", u"\uff53\uff41\uff56\uff45"},
       {"\xF0\x9F\x92\xBE", u"\U0001F4BE"},  // beyond the 16-bit plane: a surrogate pair
+      // Pairs at the edges of the surrogate ranges: low surrogate U+DC00 and U+DFFF.
+      {"\xF0\x90\x80\x80", u"\U00010000"},
+      {"\xF0\x90\x90\x80", u"\U00010400"},
+      {"\xF4\x8F\xB0\x80", u"\U0010FC00"},
+      {"\xF0\x90\x8F\xBF", u"\U000103FF"},
       {"\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF\xF4\x8F\xBF\xBF",
        u"\u007f\u0080\u07ff\u0800\uffff\U0010FFFF"},  // the edges of each length
   };

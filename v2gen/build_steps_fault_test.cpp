@@ -85,6 +85,9 @@ TEST(BuildStepsFaults, SubsystemStepFailsAtAnyReadWriteOrCloseError) {
        {"SUBSYS_B.ROM"}},
       {"SUBSYS_A.ROM's close", {{FileCall::close, "SUBSYS_A.ROM", 1, EIO}}, {"SUBSYS_B.ROM"}},
       {"the write of SUBSYS_B.ROM", {{FileCall::write, "SUBSYS_B.ROM", 1, ENOSPC}}, {}},
+      {"emptying SUBSYS_A.ROM",
+       {{FileCall::empty, "SUBSYS_A.ROM", 1, EIO}},
+       {"SUBSYS_A.ROM", "SUBSYS_B.ROM"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -99,3 +102,23 @@ TEST(BuildStepsFaults, SubsystemStepFailsAtAnyReadWriteOrCloseError) {
 }
 
 }  // namespace
+
+// An INITIATE.BIN of 2 GiB or more overflows a 32-bit count of the bytes copied: it must still be
+// copied whole, with no zero fill after it, and the boot blocks and the tail after that.
+TEST(BuildStepsFaults, InitiatorOfTwoGibibytesAndMoreIsCopiedWhole) {
+  const std::uint64_t two_gibibytes = std::uint64_t{1} << 31;
+  for (std::uint64_t length : {two_gibibytes, two_gibibytes + 100, (std::uint64_t{1} << 32) + 1}) {
+    SCOPED_TRACE("INITIATE.BIN of " + std::to_string(length) + " bytes");
+    FakeFileSystem files;
+    add_inputs(files);
+    const std::string head = pattern_bytes(1000, 54);
+    files.add_file("INITIATE.BIN", head, length - head.size());
+    ASSERT_TRUE(build_initiator_image());
+    ASSERT_EQ(files.size("INITIATE.ROM"), length + 2048);
+    EXPECT_EQ(files.bytes_at("INITIATE.ROM", 0, head.size()), head);
+    const std::string tail = files.bytes("BOOT_BAS.ROM") + files.bytes("BOOT_DOS.ROM") +
+                             std::string(1022, '\0') + std::string("\x60\x00", 2);
+    EXPECT_TRUE(same_bytes(files.bytes_at("INITIATE.ROM", length, 4096), tail));
+    EXPECT_TRUE(same_bytes(files.bytes_at("INITIATE.ROM", length - 16, 16), std::string(16, '\0')));
+  }
+}

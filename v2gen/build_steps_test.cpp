@@ -110,6 +110,7 @@ TEST_F(BuildStepsTest, InitiatorImageFollowsTheLayoutForEverySourceLength) {
       {6144, 600, 513, 8192},  // no zero fill; long boot files are cut at 512 bytes
       {6145, 512, 512, 8193},  // a longer initiator moves everything after it
       {20000, 0, 512, 22048},
+      {65636, 512, 512, 67684},  // more than one stream block, the last shorter than 6144 bytes
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("INITIATE.BIN of " + std::to_string(c.initiator) + " bytes");

@@ -60,8 +60,61 @@ FakeFileSystem& FakeFileSystem::installed() {
   return *alive;
 }
 
-void FakeFileSystem::add_file(const std::string& path, const std::string& bytes) {
-  files_[path] = std::make_shared<File>(File{bytes, 0});
+void FakeFileSystem::add_file(const std::string& path, const std::string& bytes,
+                              std::uint64_t zero_tail) {
+  auto file = std::make_shared<File>();
+  file->append(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  file->append_zeros(zero_tail);
+  files_[path] = file;
+}
+
+std::uint64_t FakeFileSystem::File::size() const {
+  std::uint64_t total = 0;
+  for (const Piece& piece : pieces) {
+    total += piece.zeros + piece.bytes.size();
+  }
+  return total;
+}
+
+void FakeFileSystem::File::append(const unsigned char* bytes, std::size_t count) {
+  if (all_zero(bytes, count)) {
+    append_zeros(count);
+    return;
+  }
+  if (pieces.empty()) {
+    pieces.push_back({0, ""});
+  }
+  pieces.back().bytes.append(reinterpret_cast<const char*>(bytes), count);
+}
+
+void FakeFileSystem::File::append_zeros(std::uint64_t count) {
+  if (pieces.empty() || !pieces.back().bytes.empty()) {
+    pieces.push_back({0, ""});
+  }
+  pieces.back().zeros += count;
+}
+
+void FakeFileSystem::File::copy_out(std::uint64_t offset, unsigned char* bytes,
+                                    std::size_t count) const {
+  std::uint64_t end = 0;
+  for (const Piece& piece : pieces) {
+    const std::uint64_t bytes_start = end + piece.zeros;
+    end = bytes_start + piece.bytes.size();
+    if (count > 0 && offset < bytes_start) {
+      auto taken = static_cast<std::size_t>(std::min<std::uint64_t>(count, bytes_start - offset));
+      std::memset(bytes, 0, taken);
+      bytes += taken;
+      offset += taken;
+      count -= taken;
+    }
+    if (count > 0 && offset < end) {
+      auto taken = static_cast<std::size_t>(std::min<std::uint64_t>(count, end - offset));
+      std::memcpy(bytes, piece.bytes.data() + (offset - bytes_start), taken);
+      bytes += taken;
+      offset += taken;
+      count -= taken;
+    }
+  }
 }
 
 bool FakeFileSystem::exists(const std::string& path) const { return files_.count(path) > 0; }
@@ -71,13 +124,27 @@ std::uint64_t FakeFileSystem::size(const std::string& path) const {
 }
 
 std::string FakeFileSystem::bytes(const std::string& path) const {
+  return bytes_at(path, 0, static_cast<std::size_t>(size(path)));
+}
+
+std::string FakeFileSystem::bytes_at(const std::string& path, std::uint64_t offset,
+                                     std::size_t count) const {
   const File& file = *files_.at(path);
-  return file.head + std::string(static_cast<std::size_t>(file.zero_tail), '\0');
+  const std::uint64_t size = file.size();
+  std::string bytes(
+      offset < size ? static_cast<std::size_t>(std::min<std::uint64_t>(count, size - offset)) : 0,
+      '\0');
+  file.copy_out(offset, reinterpret_cast<unsigned char*>(bytes.data()), bytes.size());
+  return bytes;
 }
 
 bool FakeFileSystem::only_zeros(const std::string& path) const {
-  const std::string& head = files_.at(path)->head;
-  return all_zero(reinterpret_cast<const unsigned char*>(head.data()), head.size());
+  for (const Piece& piece : files_.at(path)->pieces) {
+    if (!all_zero(reinterpret_cast<const unsigned char*>(piece.bytes.data()), piece.bytes.size())) {
+      return false;
+    }
+  }
+  return true;
 }
 
 void FakeFileSystem::inject(const InjectedFault& fault) { faults_.push_back(fault); }
@@ -172,10 +239,7 @@ std::int64_t FakeFileSystem::read(FileHandle file, unsigned char* bytes, std::si
   const File& content = *source.file;
   std::uint64_t left = content.size() > source.position ? content.size() - source.position : 0;
   count = static_cast<std::size_t>(std::min<std::uint64_t>(count, left));
-  for (std::size_t at = 0; at < count; ++at) {
-    std::uint64_t offset = source.position + at;
-    bytes[at] = offset < content.head.size() ? static_cast<unsigned char>(content.head[offset]) : 0;
-  }
+  content.copy_out(source.position, bytes, count);
   source.position += count;
   return static_cast<std::int64_t>(count);
 }
@@ -190,13 +254,7 @@ std::int64_t FakeFileSystem::write(FileHandle file, const unsigned char* bytes, 
   if (destination.position != content.size()) {
     throw std::logic_error("the fake file system only appends");
   }
-  if (all_zero(bytes, count)) {
-    content.zero_tail += count;
-  } else {
-    content.head.append(static_cast<std::size_t>(content.zero_tail), '\0');
-    content.zero_tail = 0;
-    content.head.append(reinterpret_cast<const char*>(bytes), count);
-  }
+  content.append(bytes, count);
   destination.position += count;
   return static_cast<std::int64_t>(count);
 }
@@ -220,7 +278,7 @@ ZeroAllocation FakeFileSystem::allocate_zeros(FileHandle file, std::uint64_t cou
   if (!allocation_allowed_ || destination.position != destination.file->size()) {
     return ZeroAllocation::unsupported;
   }
-  destination.file->zero_tail += count;
+  destination.file->append_zeros(count);
   destination.position += count;
   return ZeroAllocation::done;
 }

@@ -4,8 +4,8 @@
 // healthy disk never takes can be tested: a read or write that fails, takes only part of its
 // bytes or is interrupted by a signal, a close that fails.
 //
-// Files hold their bytes, and a run of zero bytes at their end only as a count, so that the
-// largest files (0xFFFFFFFF bytes) cost no memory. One FakeFileSystem at a time.
+// Files hold their bytes, and each run of zero bytes only as a count, so that the largest files
+// (0xFFFFFFFF bytes, or an input of 4 GiB) cost no memory. One FakeFileSystem at a time.
 #pragma once
 
 #include <cstddef>
@@ -35,11 +35,14 @@ class FakeFileSystem {
   FakeFileSystem(const FakeFileSystem&) = delete;
   FakeFileSystem& operator=(const FakeFileSystem&) = delete;
 
-  void add_file(const std::string& path, const std::string& bytes);
+  // A file of the bytes followed by zero_tail zero bytes.
+  void add_file(const std::string& path, const std::string& bytes, std::uint64_t zero_tail = 0);
   bool exists(const std::string& path) const;
   std::uint64_t size(const std::string& path) const;
   // The file's bytes; for files of up to a few MiB.
   std::string bytes(const std::string& path) const;
+  // count of the file's bytes from offset on (fewer at its end), however large the file is.
+  std::string bytes_at(const std::string& path, std::uint64_t offset, std::size_t count) const;
   // Whether every byte of the file is 0x00, however large it is.
   bool only_zeros(const std::string& path) const;
 
@@ -66,10 +69,18 @@ class FakeFileSystem {
   bool identity(const char* path, FileIdentity& identity) const;
 
  private:
+  // A run of zero bytes, then bytes; a file is its pieces one after the other.
+  struct Piece {
+    std::uint64_t zeros;
+    std::string bytes;
+  };
   struct File {
-    std::string head;             // the bytes up to the zero bytes at the end
-    std::uint64_t zero_tail = 0;  // how many zero bytes end the file
-    std::uint64_t size() const { return head.size() + zero_tail; }
+    std::vector<Piece> pieces;
+    std::uint64_t size() const;
+    void append(const unsigned char* bytes, std::size_t count);
+    void append_zeros(std::uint64_t count);
+    // Copies count bytes from offset on, which the caller knows to be there.
+    void copy_out(std::uint64_t offset, unsigned char* bytes, std::size_t count) const;
   };
   struct Handle {
     std::string path;
