@@ -82,16 +82,28 @@ FileHandle file_open_write(const char* path) {
 }
 
 // Shared for deletion too, so that file_remove_created can take back a file that this open made.
+// Whether it did is asked of the system step by step, as on POSIX: OPEN_ALWAYS alone says that a
+// link which leads nowhere already existed.
 FileHandle file_open_write_kept(const char* path, bool& created) {
   created = false;
-  HANDLE file = CreateFileW(wide_name(path).c_str(), GENERIC_WRITE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const std::wstring name = wide_name(path);
+  auto open = [&name](DWORD disposition) {
+    return CreateFileW(name.c_str(), GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  HANDLE file = open(OPEN_EXISTING);
+  if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND) {
+    file = open(CREATE_NEW);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
+      file = open(OPEN_ALWAYS);
+    }
+    created = file != INVALID_HANDLE_VALUE;
+  }
   if (file == INVALID_HANDLE_VALUE) {
     errno = errno_of(GetLastError());
     return no_file;
   }
-  created = GetLastError() != ERROR_ALREADY_EXISTS;
   int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
   if (descriptor < 0) {
     int error = errno;
@@ -100,6 +112,7 @@ FileHandle file_open_write_kept(const char* path, bool& created) {
       SetFileInformationByHandle(file, FileDispositionInfo, &remove, sizeof remove);
     }
     CloseHandle(file);
+    created = false;
     errno = error;
   }
   return descriptor;

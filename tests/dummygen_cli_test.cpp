@@ -117,6 +117,7 @@ TEST(DummygenNameTest, EveryNameMakesExactlyTheFileTypedAndNothingElse) {
        "caf\xe9"
        ".dat",
        "caf?.dat"},
+      {u8"\U0001F4BE.dat", "?.dat", "?.dat"},  // one character, two UTF-16 units
   };
   for (const Spelling& name : names) {
     SCOPED_TRACE(std::string("name '") + name.typed + "'");

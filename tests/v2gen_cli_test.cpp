@@ -338,31 +338,34 @@ TEST_F(V2genFaultTest, OutputsThatAreOneFileAreRefused) {
   }
 }
 
-TEST_F(V2genFaultTest, LinkThatLeadsNowhereToAnotherFileOfTheRunIsRefused) {
-  if (!can_see_links_that_lead_nowhere()) {
-    GTEST_SKIP() << "Windows programs under Wine see no link whose target is missing";
+// The contents, with a link named name whose target is missing, as folder_contents shows it.
+Contents with_link_that_leads_nowhere(Contents contents, const char* name, const char* target) {
+  const std::string shown = shown_link_that_leads_nowhere(target);
+  if (!shown.empty()) {
+    contents[name] = shown;
   }
-  auto without = [&](const char* name) {
-    Contents contents = inputs_;
-    contents.erase(name);
-    return contents;
-  };
-  auto dangling = [](const char* target, const char* name, const char* missing) {
+  return contents;
+}
+
+TEST_F(V2genFaultTest, LinkThatLeadsNowhereToAnotherFileOfTheRunIsRefused) {
+  Contents without_initiator = inputs_;
+  without_initiator.erase("INITIATE.BIN");
+  auto dangling = [](const char* target, const char* name) {
     return [=](const TempFolder& f) {
-      std::filesystem::remove(f / missing);
-      make_symbolic_link(target, f / name);
+      std::filesystem::remove(f / target);
+      make_link_that_leads_nowhere(target, f / name);
     };
   };
   const Fault faults[] = {
       {"SUBSYS_B.ROM links to INITIATE.BIN, which is missing",
-       dangling("INITIATE.BIN", "SUBSYS_B.ROM", "INITIATE.BIN"),
-       overlaid(without("INITIATE.BIN"), {{"SUBSYS_B.ROM", "<link to INITIATE.BIN>"}})},
+       dangling("INITIATE.BIN", "SUBSYS_B.ROM"),
+       with_link_that_leads_nowhere(without_initiator, "SUBSYS_B.ROM", "INITIATE.BIN")},
       {"SUBSYSCG.ROM links to SUBSYS_A.ROM, which is missing",
-       dangling("SUBSYS_A.ROM", "SUBSYSCG.ROM", "SUBSYS_A.ROM"),
-       inputs_and({{"SUBSYSCG.ROM", "<link to SUBSYS_A.ROM>"}})},
+       dangling("SUBSYS_A.ROM", "SUBSYSCG.ROM"),
+       with_link_that_leads_nowhere(inputs_, "SUBSYSCG.ROM", "SUBSYS_A.ROM")},
       {"INITIATE.ROM links to SUBSYSCG.ROM, which is missing",
-       dangling("SUBSYSCG.ROM", "INITIATE.ROM", "SUBSYSCG.ROM"),
-       inputs_and({{"INITIATE.ROM", "<link to SUBSYSCG.ROM>"}})},
+       dangling("SUBSYSCG.ROM", "INITIATE.ROM"),
+       with_link_that_leads_nowhere(inputs_, "INITIATE.ROM", "SUBSYSCG.ROM")},
   };
   for (const Fault& fault : faults) {
     expect_failure(fault);
@@ -394,16 +397,13 @@ TEST_F(V2genTest, LinksThatTouchNoInputWork) {
 }
 
 TEST_F(V2genTest, SubsysBThroughALinkThatLeadsNowhereToSubsysAWorks) {
-  if (!can_see_links_that_lead_nowhere()) {
-    GTEST_SKIP() << "Windows programs under Wine see no link whose target is missing";
-  }
   write_inputs();
-  make_symbolic_link("SUBSYS_A.ROM", folder_ / "SUBSYS_B.ROM");
+  make_link_that_leads_nowhere("SUBSYS_A.ROM", folder_ / "SUBSYS_B.ROM");
   ProcessResult result = run();
   EXPECT_EQ(result.out, banner + success_line);
   EXPECT_EQ(result.status, 0);
   Contents contents = everything();
-  contents["SUBSYS_B.ROM"] = "<link to SUBSYS_A.ROM>";
+  contents["SUBSYS_B.ROM"] = shown_link("SUBSYS_A.ROM", expected_program_image(subsys_c_));
   EXPECT_TRUE(folder_holds(folder_.path(), contents));
 }
 

@@ -43,9 +43,13 @@ void remove_folder_tree(const std::filesystem::path& folder);
 // as target_entry: "<link to TARGET>" where links can be told apart, target_entry under Wine.
 std::string shown_link(const std::string& target, const std::string& target_entry);
 
-// Whether the programs see a symbolic link whose target is missing, as a link that leads to a
-// file yet to be made. Windows programs under Wine do not see such a link at all.
-bool can_see_links_that_lead_nowhere();
+// Makes a symbolic link named link whose target is missing, as make_symbolic_link does.
+void make_link_that_leads_nowhere(const std::string& target, const std::filesystem::path& link);
+
+// What folder_contents shows for a symbolic link whose target is missing: "<link to TARGET>", or
+// "" under Wine, which shows no such entry at all (its programs still open the link, and a file
+// made through it appears at the far end).
+std::string shown_link_that_leads_nowhere(const std::string& target);
 
 // Whether the tests can make a symbolic link to the full device. Windows lets only privileged
 // users make links.

@@ -36,7 +36,13 @@ std::string shown_link(const std::string& target, const std::string&) {
   return "<link to " + target + ">";
 }
 
-bool can_see_links_that_lead_nowhere() { return true; }
+void make_link_that_leads_nowhere(const std::string& target, const std::filesystem::path& link) {
+  make_symbolic_link(target, link);
+}
+
+std::string shown_link_that_leads_nowhere(const std::string& target) {
+  return shown_link(target, "");
+}
 
 bool can_link_to_full_device() { return true; }
 

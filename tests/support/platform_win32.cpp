@@ -110,7 +110,20 @@ void remove_folder_tree(const std::filesystem::path& folder) {
 
 std::string shown_link(const std::string&, const std::string& target_entry) { return target_entry; }
 
-bool can_see_links_that_lead_nowhere() { return false; }
+// Wine shows the program no such link, so the host says when it has made it: by a marker file,
+// which then goes.
+void make_link_that_leads_nowhere(const std::string& target, const std::filesystem::path& link) {
+  const std::wstring marker = link.filename().wstring() + L".made";
+  start_host_program(L"Z:\\bin\\sh",
+                     L"sh -c \"ln -s '" + std::filesystem::path(target).wstring() + L"' '" +
+                         link.filename().wstring() + L"' && : >'" + marker + L"'\"",
+                     link.parent_path());
+  folders_with_host_links().insert(link.parent_path().wstring());
+  wait_until(entry_exists, link.parent_path() / marker, "make");
+  std::filesystem::remove(link.parent_path() / marker);
+}
+
+std::string shown_link_that_leads_nowhere(const std::string&) { return ""; }
 
 bool can_link_to_full_device() { return false; }
 
