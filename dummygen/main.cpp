@@ -9,7 +9,8 @@
 //
 // Before writing it prints "Genarating 0x<size> bytes of dummy file '<NAME>'." on standard output.
 // Errors go to standard error: the system's text for a file that cannot be opened or written, a
-// "dummygen: ..." line for a size that holds no number (the file is then not touched).
+// "dummygen: ..." line for a size that holds no number (the file is then not touched). On a
+// terminal or console, control characters in the name or size show as '?'.
 //
 // Exit status: 0 when the file was written and the message shown, -1 with fewer than two arguments
 // (silently), on an error, or when standard output refused the message (the file is still

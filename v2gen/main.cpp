@@ -8,15 +8,16 @@
 // The option matches in any mix of ASCII capitals and small letters, as the whole and only
 // argument; every other command line gives the normal mode, silently.
 //
-// An output that is, through a link, one of the four inputs is refused before anything is written:
-// it would be emptied before it is read.
+// An output that is, through any link, one of the four inputs (it would be emptied before it is
+// read) or another output (it would end up with the other's bytes) is refused before the step
+// writes anything; only SUBSYS_A.ROM and SUBSYS_B.ROM, whose bytes are the same, may be one file.
 //
 // Exit status: 0 after "Succeed to generate V2 files!", 1 after "Error!", -1 when standard output
 // refused the success line. Everything goes to standard output; nothing to standard error. The
 // banner's Japanese lines are Shift-JIS bytes in a file or pipe, and readable in any console.
 //
-// In a console window of its own (double-clicked in Explorer) it ends with "Press any key to
-// close this window." and waits for a key.
+// In a console window of its own that a person can see (double-clicked in Explorer) it ends with
+// "Press any key to close this window." and waits for a key.
 #include <cstdio>
 
 #include "build_steps.h"
