@@ -1,14 +1,29 @@
-# Cross build for 64-bit Windows with MinGW-w64. The posix thread model, because the win32 one
-# has no std::mutex and GoogleTest needs it. The programs are linked statically, so that they
+# Cross build for 64-bit Windows with MinGW-w64. The programs are linked statically, so that they
 # import nothing but Windows' own DLLs. Tests run under Wine, through wine-run.
+#
+# V2TOOLS_MINGW_THREADS picks the thread model of the C++ runtime: posix (the default) for builds
+# with tests, as GoogleTest needs std::mutex, which the win32 model of older compilers lacks;
+# win32 for the shipped programs, which start no thread, so that no threads library (with a
+# licence of its own) ends up inside them.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
+set(V2TOOLS_MINGW_THREADS posix CACHE STRING "Thread model of the MinGW-w64 C++ runtime")
+set_property(CACHE V2TOOLS_MINGW_THREADS PROPERTY STRINGS posix win32)
+set(triplet x86_64-w64-mingw32)
+# The names with the thread model are Debian's alternatives; other systems have the plain ones.
+find_program(CMAKE_C_COMPILER NAMES ${triplet}-gcc-${V2TOOLS_MINGW_THREADS} ${triplet}-gcc REQUIRED)
+find_program(CMAKE_CXX_COMPILER NAMES ${triplet}-g++-${V2TOOLS_MINGW_THREADS} ${triplet}-g++
+             REQUIRED)
+find_program(CMAKE_RC_COMPILER NAMES ${triplet}-windres REQUIRED)
 
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
+# The target's headers and libraries, wherever this system keeps them.
+execute_process(COMMAND ${CMAKE_C_COMPILER} -print-sysroot OUTPUT_VARIABLE sysroot
+                OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+set(CMAKE_FIND_ROOT_PATH /usr/${triplet})
+if(sysroot)
+  list(PREPEND CMAKE_FIND_ROOT_PATH ${sysroot})
+endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

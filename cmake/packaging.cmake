@@ -1,8 +1,14 @@
-# Release packages, made with CPack: a .zip of the Windows programs with the README, and a .tar.gz
-# and a .deb of the Linux programs with the manual pages. `cmake --workflow --preset package`
-# makes all three; the Windows programs come from a cross build inside the Linux one.
+# Release packages: a .zip of the Windows programs, and a .tar.gz and a .deb of the Linux programs,
+# each with the user guides, the licence and the manuals. `cmake --workflow --preset package`
+# makes all three and SHA256SUMS beside them; the Windows programs come from a cross build inside
+# the Linux one. CPack stages what `cmake --install` puts in place; the .deb is CPack's own, the
+# .zip and the .tar.gz are packed by make_archive.cmake, so that every byte of them comes from the
+# files alone: names in order, owner root, modes normalised and every time the source's.
+include(${CMAKE_CURRENT_LIST_DIR}/source_date.cmake)
+v2tools_source_date_epoch(v2tools_source_date)
+
 set(CPACK_PACKAGE_NAME v2tools)
-set(CPACK_PACKAGE_VENDOR "v2tools developers")
+set(CPACK_PACKAGE_VENDOR "the v2tools authors")
 set(CPACK_PACKAGE_CONTACT "v2tools maintainers <maintainers@v2tools.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "V2 image set generator and dummy file maker")
 set(CPACK_PACKAGE_DESCRIPTION
@@ -13,17 +19,31 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "v2gen turns the ROM image files of version
 the image set that version 2 needs. dummygen creates a file of a given
 hexadecimal number of zero bytes.")
 set(CPACK_STRIP_FILES ON)
+set(CPACK_EXTERNAL_ENABLE_STAGING ON)
+set(CPACK_EXTERNAL_PACKAGE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/package/make_archive.cmake)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackProjectConfig.cmake)
+file(CONFIGURE OUTPUT ${CPACK_PROJECT_CONFIG_FILE} CONTENT [[
+# Read by CPack for each package: the time that every file of every package carries.
+set(ENV{SOURCE_DATE_EPOCH} @v2tools_source_date@)
+]] @ONLY)
 
 if(WIN32)
-  set(CPACK_GENERATOR ZIP)
-  set(CPACK_SYSTEM_NAME win64)
+  set(CPACK_GENERATOR External)
+  set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win64)
+  set(V2TOOLS_ARCHIVE_FORMAT zip)
 else()
-  set(CPACK_GENERATOR TGZ DEB)
+  # The .tar.gz is packed last, and writes SHA256SUMS for every package made.
+  set(CPACK_GENERATOR DEB External)
+  string(TOLOWER ${CMAKE_SYSTEM_NAME} system)
+  set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-${system}-${CMAKE_SYSTEM_PROCESSOR})
+  set(V2TOOLS_ARCHIVE_FORMAT tar.gz)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   # The programs need the system's C library; dpkg-shlibdeps says which version.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
+set(CPACK_V2TOOLS_ARCHIVE_FORMAT ${V2TOOLS_ARCHIVE_FORMAT})
+set(CPACK_V2TOOLS_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 include(CPack)
 
 option(V2TOOLS_PACKAGE_WINDOWS "Cross-build the Windows programs for the .zip package as well" OFF)
@@ -35,6 +55,9 @@ if(V2TOOLS_PACKAGE_WINDOWS)
     CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake
                -DCMAKE_BUILD_TYPE=Release
                -DV2TOOLS_BUILD_TESTS=OFF
+               -DV2TOOLS_HARDEN=ON
+               -DV2TOOLS_MINGW_THREADS=win32
+               -DV2TOOLS_SOURCE_DATE_EPOCH=${v2tools_source_date}
                -DV2TOOLS_WARNINGS_AS_ERRORS=${V2TOOLS_WARNINGS_AS_ERRORS}
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON

@@ -1,0 +1,61 @@
+# CPack's External generator: packs the staged files into CPACK_PACKAGE_FILE_NAME.tar.gz or .zip
+# (CPACK_V2TOOLS_ARCHIVE_FORMAT), one folder of that name at the top, with bytes that depend on the
+# files alone: entries sorted by name, owner and group root, modes rw-r--r-- and rwxr-xr-x, every
+# time SOURCE_DATE_EPOCH. After the .tar.gz, SHA256SUMS lists every package of this version.
+set(top ${CPACK_PACKAGE_FILE_NAME})
+set(work ${CPACK_TOPLEVEL_DIRECTORY}/archive)
+set(epoch $ENV{SOURCE_DATE_EPOCH})
+file(REMOVE_RECURSE ${work})
+file(MAKE_DIRECTORY ${work})
+file(COPY ${CPACK_TEMPORARY_DIRECTORY}/ DESTINATION ${work}/${top})
+# The licence at the top, where whoever unpacks it looks (the .zip has it there already).
+if(NOT EXISTS ${work}/${top}/LICENSE)
+  file(COPY ${CPACK_V2TOOLS_LICENSE} DESTINATION ${work}/${top})
+endif()
+
+function(run)
+  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${work} RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "packing ${top} failed: ${ARGN}")
+  endif()
+endfunction()
+
+# Modes and times as on every machine, whatever the builder's umask and clock.
+run(chmod -R u=rwX,go=rX ${top})
+run(find ${top} -exec touch -h -d @${epoch} {} +)
+
+set(archive ${CPACK_PACKAGE_DIRECTORY}/${top}.${CPACK_V2TOOLS_ARCHIVE_FORMAT})
+file(REMOVE ${archive})
+if(CPACK_V2TOOLS_ARCHIVE_FORMAT STREQUAL "zip")
+  find_program(ZIP_PROGRAM zip)
+  if(NOT ZIP_PROGRAM)
+    message(FATAL_ERROR "the .zip needs Info-ZIP's zip (Debian package zip)")
+  endif()
+  # -X leaves out the owner and the extra times; the times inside are local, so UTC.
+  file(GLOB_RECURSE entries LIST_DIRECTORIES true RELATIVE ${work} ${work}/${top}/*)
+  list(PREPEND entries ${top})
+  list(SORT entries)
+  list(JOIN entries "\n" listing)
+  file(WRITE ${work}/entries "${listing}\n")
+  run(${CMAKE_COMMAND} -E env TZ=UTC ${ZIP_PROGRAM} -X -9 -q ${archive} -@ INPUT_FILE entries)
+else()
+  run(sh -c "tar --sort=name --owner=0 --group=0 --numeric-owner --format=gnu -cf - '${top}' \
+| gzip -9 -n > '${archive}'")
+endif()
+message(STATUS "- package: ${archive} generated.")
+
+if(CPACK_V2TOOLS_ARCHIVE_FORMAT STREQUAL "tar.gz")
+  # The zip is made before this, the .deb just before: see packaging.cmake.
+  file(GLOB packages RELATIVE ${CPACK_PACKAGE_DIRECTORY}
+       ${CPACK_PACKAGE_DIRECTORY}/v2tools-${CPACK_PACKAGE_VERSION}-*.zip
+       ${CPACK_PACKAGE_DIRECTORY}/v2tools-${CPACK_PACKAGE_VERSION}-*.tar.gz
+       ${CPACK_PACKAGE_DIRECTORY}/v2tools_${CPACK_PACKAGE_VERSION}_*.deb)
+  list(SORT packages)
+  set(sums "")
+  foreach(package IN LISTS packages)
+    file(SHA256 ${CPACK_PACKAGE_DIRECTORY}/${package} sum)
+    string(APPEND sums "${sum}  ${package}\n")
+  endforeach()
+  file(WRITE ${CPACK_PACKAGE_DIRECTORY}/SHA256SUMS "${sums}")
+  message(STATUS "- checksums: ${CPACK_PACKAGE_DIRECTORY}/SHA256SUMS")
+endif()
