@@ -38,6 +38,11 @@ if [ -n "$missing" ]; then
     as_root=""
   elif command -v sudo >/dev/null 2>&1; then
     as_root="sudo"
+    if ! sudo -n true 2>/dev/null && ! [ -t 0 ]; then
+      echo "build.sh: sudo needs a password and there is no terminal to type it in: run this as" \
+        "root, or first install:$missing" >&2
+      exit 1
+    fi
   else
     echo "build.sh: installing$missing needs root: run this as root, or install them first" >&2
     exit 1

@@ -209,9 +209,12 @@ Stream open_write_unemptied(const char* path) {
 }
 
 bool empty_stream(ByteStream& destination) {
+  // A file that the open made has no bytes to lose.
   errno = 0;
-  return file_empty(destination.file);
+  return destination.created || file_empty(destination.file);
 }
+
+bool stream_created_file(const ByteStream& stream) { return stream.created; }
 
 bool stream_identity(const ByteStream& stream, FileIdentity& identity) {
   return file_handle_identity(stream.file, identity);

@@ -45,6 +45,9 @@ Stream open_write_unemptied(const char* path);
 // errno set, when the file stays as it was.
 bool empty_stream(ByteStream& destination);
 
+// Whether open_write_unemptied made the file: then it is a new file, none of those that were there.
+bool stream_created_file(const ByteStream& stream);
+
 // The identity of the open file (file_platform.h).
 bool stream_identity(const ByteStream& stream, FileIdentity& identity);
 

@@ -33,7 +33,22 @@ bool environment_names_utf8() {
   return codeset == "utf8";
 }
 
-bool is_terminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
+// Asked once for each stream: a stream does not change what it goes to while a program runs.
+bool is_terminal(std::FILE* stream) {
+  static std::FILE* asked[2] = {};
+  static bool answers[2] = {};
+  for (int at = 0; at < 2; ++at) {
+    if (asked[at] == stream) {
+      return answers[at];
+    }
+    if (asked[at] == nullptr) {
+      asked[at] = stream;
+      answers[at] = isatty(fileno(stream)) == 1;
+      return answers[at];
+    }
+  }
+  return isatty(fileno(stream)) == 1;
+}
 
 bool terminal_reads_utf8(std::FILE* stream) {
   return is_terminal(stream) && environment_names_utf8();

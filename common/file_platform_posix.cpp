@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 
 #include "file_platform.h"
@@ -35,18 +36,17 @@ FileHandle file_open_write(const char* path) {
 }
 
 FileHandle file_open_write_kept(const char* path, bool& created) {
-  created = false;
-  int file = open(path, O_WRONLY | O_CLOEXEC);
-  if (file >= 0 || errno != ENOENT) {
-    return above_standard_streams(file);
-  }
-  // O_EXCL refuses a link that leads nowhere; the file is then made at the link's far end, and is
-  // just as much this open's own.
-  file = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (file < 0 && errno == EEXIST) {
-    file = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  }
+  // O_EXCL makes a missing file, and refuses one that exists and a link that leads nowhere; the
+  // file is then made at that link's far end, and is just as much this open's own.
+  int file = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   created = file >= 0;
+  if (file < 0 && errno == EEXIST) {
+    file = open(path, O_WRONLY | O_CLOEXEC);
+    if (file < 0 && errno == ENOENT) {
+      file = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+      created = file >= 0;
+    }
+  }
   return above_standard_streams(file);
 }
 
@@ -60,17 +60,15 @@ bool file_empty(FileHandle file) {
 
 bool file_remove_created(FileHandle file, const char* path) {
   // The name to remove is the file's own, at the end of every link that path goes through.
-  char* resolved = realpath(path, nullptr);
-  if (resolved == nullptr) {
+  char resolved[PATH_MAX];
+  if (realpath(path, resolved) == nullptr) {
     return false;
   }
   struct stat named {};
   struct stat opened {};
   bool same = stat(resolved, &named) == 0 && fstat(file, &opened) == 0 &&
               named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
-  bool removed = same && unlink(resolved) == 0;
-  std::free(resolved);
-  return removed;
+  return same && unlink(resolved) == 0;
 }
 
 std::int64_t file_read(FileHandle file, unsigned char* bytes, std::size_t count) {

@@ -92,13 +92,14 @@ FileHandle file_open_write_kept(const char* path, bool& created) {
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
                        FILE_ATTRIBUTE_NORMAL, nullptr);
   };
-  HANDLE file = open(OPEN_EXISTING);
-  if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND) {
-    file = open(CREATE_NEW);
-    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
+  HANDLE file = open(CREATE_NEW);
+  created = file != INVALID_HANDLE_VALUE;
+  if (!created && GetLastError() == ERROR_FILE_EXISTS) {
+    file = open(OPEN_EXISTING);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND) {
       file = open(OPEN_ALWAYS);
+      created = file != INVALID_HANDLE_VALUE;
     }
-    created = file != INVALID_HANDLE_VALUE;
   }
   if (file == INVALID_HANDLE_VALUE) {
     errno = errno_of(GetLastError());

@@ -85,9 +85,6 @@ TEST(BuildStepsFaults, SubsystemStepFailsAtAnyReadWriteOrCloseError) {
        {"SUBSYS_B.ROM"}},
       {"SUBSYS_A.ROM's close", {{FileCall::close, "SUBSYS_A.ROM", 1, EIO}}, {"SUBSYS_B.ROM"}},
       {"the write of SUBSYS_B.ROM", {{FileCall::write, "SUBSYS_B.ROM", 1, ENOSPC}}, {}},
-      {"emptying SUBSYS_A.ROM",
-       {{FileCall::empty, "SUBSYS_A.ROM", 1, EIO}},
-       {"SUBSYS_A.ROM", "SUBSYS_B.ROM"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -102,6 +99,19 @@ TEST(BuildStepsFaults, SubsystemStepFailsAtAnyReadWriteOrCloseError) {
 }
 
 }  // namespace
+
+// An output from an earlier run that cannot be emptied stays as it was, and the step writes
+// nothing after it.
+TEST(BuildStepsFaults, OutputThatCannotBeEmptiedStaysAsItWas) {
+  FakeFileSystem files;
+  add_inputs(files, {{FileCall::empty, "SUBSYS_A.ROM", 1, EIO}});
+  files.add_file("SUBSYS_A.ROM", "an earlier image");
+  EXPECT_FALSE(build_subsystem_images(false));
+  EXPECT_EQ(files.open_files(), 0u);
+  EXPECT_EQ(files.bytes("SUBSYS_A.ROM"), "an earlier image");
+  EXPECT_EQ(files.size("SUBSYSCG.ROM"), 8192u);
+  EXPECT_FALSE(files.exists("SUBSYS_B.ROM"));
+}
 
 // An INITIATE.BIN of 2 GiB or more overflows a 32-bit count of the bytes copied: it must still be
 // copied whole, with no zero fill after it, and the boot blocks and the tail after that.

@@ -42,11 +42,12 @@ bool build_initiator_image() {
   if (!dos_boot) {
     return false;
   }
-  // SUBSYSCG.ROM is the run's other output in both modes; SUBSYS_A.ROM and SUBSYS_B.ROM, written
-  // only in the normal mode, were compared with INITIATE.ROM by the step that wrote them.
+  // The sub-system step came first: it read SUBSYS_C.ROM and wrote SUBSYSCG.ROM (and in the normal
+  // mode SUBSYS_A.ROM and SUBSYS_B.ROM, which it compared with INITIATE.ROM itself).
+  const RunFiles run{
+      {initiator.get(), basic_boot.get(), dos_boot.get()}, {"SUBSYS_C.ROM", "SUBSYSCG.ROM"}, {}};
   std::vector<Output> outputs;
-  if (!open_guarded_outputs({"INITIATE.ROM"}, {"SUBSYSCG.ROM"},
-                            {initiator.get(), basic_boot.get(), dos_boot.get()}, outputs)) {
+  if (!open_guarded_outputs({"INITIATE.ROM"}, run, outputs)) {
     return false;
   }
   Stream image = begin_output(outputs[0]);

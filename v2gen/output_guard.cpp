@@ -7,10 +7,8 @@
 
 namespace {
 
-constexpr const char* v1_inputs[] = {"SUBSYS_C.ROM", "INITIATE.BIN", "BOOT_BAS.ROM",
-                                     "BOOT_DOS.ROM"};
-
-// A file that an output must not be: an input (no name), or another output.
+// A file that an output must not be: another output of the step, or (no name) another file of the
+// run.
 struct KnownFile {
   const char* output_name;
   FileIdentity identity;
@@ -38,32 +36,39 @@ bool may_share_file(const Output& output, const FileIdentity& identity,
 
 }  // namespace
 
-bool open_guarded_outputs(std::initializer_list<const char*> names,
-                          std::initializer_list<const char*> other_outputs,
-                          std::initializer_list<const ByteStream*> sources,
+bool open_guarded_outputs(std::initializer_list<const char*> names, const RunFiles& run,
                           std::vector<Output>& outputs) {
   outputs.clear();
+  bool all_created = true;
   for (const char* name : names) {
     outputs.push_back({name, open_write_unemptied(name)});
+    all_created =
+        all_created && outputs.back().stream && stream_created_file(*outputs.back().stream);
   }
   // Names are looked at only now: an open that made a file at the far end of a link that led
-  // nowhere may have just given an input or another output its file.
+  // nowhere may have just given a later file its file. A file that an open made is none of those
+  // that were there before it: the open sources, and what the steps before read or wrote.
   std::vector<KnownFile> known;
   FileIdentity identity{};
-  for (const char* input : v1_inputs) {
-    if (file_identity(input, identity)) {
+  if (!all_created) {
+    for (const ByteStream* source : run.sources) {
+      if (stream_identity(*source, identity)) {
+        known.push_back({nullptr, identity});
+      }
+    }
+    for (const char* name : run.earlier) {
+      if (file_identity(name, identity)) {
+        known.push_back({nullptr, identity});
+      }
+    }
+  }
+  for (const char* name : run.later) {
+    if (file_identity(name, identity)) {
       known.push_back({nullptr, identity});
     }
   }
-  for (const ByteStream* source : sources) {
-    if (stream_identity(*source, identity)) {
-      known.push_back({nullptr, identity});
-    }
-  }
-  for (const char* other : other_outputs) {
-    if (file_identity(other, identity)) {
-      known.push_back({other, identity});
-    }
+  if (known.empty() && outputs.size() == 1) {
+    return true;
   }
   for (const Output& output : outputs) {
     if (!output.stream) {

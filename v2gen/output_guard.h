@@ -17,16 +17,21 @@ struct Output {
   Stream stream;  // none when it could not be opened
 };
 
+// The files of the run that a step's outputs must not be, besides each other: the inputs that the
+// step has open, and by name the files that the steps before it read or wrote and those that the
+// steps after it will read or write.
+struct RunFiles {
+  std::initializer_list<const ByteStream*> sources;
+  std::initializer_list<const char*> earlier;
+  std::initializer_list<const char*> later;
+};
+
 // Opens each output of names with open_write_unemptied, then compares each opened file with the
-// V1 inputs (by name, and the step's open sources by their streams), with the other outputs of
-// names and with other_outputs, the run's outputs that the other step writes (by name). False
-// when one of them is the same file as an input or as another output, SUBSYS_A.ROM and
-// SUBSYS_B.ROM excepted (they hold the same bytes): then no file has been changed, and those that
-// the opens created are gone. An output that cannot be opened is no refusal: it fails the step
-// when its turn comes (begin_output).
-bool open_guarded_outputs(std::initializer_list<const char*> names,
-                          std::initializer_list<const char*> other_outputs,
-                          std::initializer_list<const ByteStream*> sources,
+// run's other files and with the other outputs of names. False when one of them is the same file
+// as another, SUBSYS_A.ROM and SUBSYS_B.ROM excepted (they hold the same bytes): then no file has
+// been changed, and those that the opens created are gone. An output that cannot be opened is no
+// refusal: it fails the step when its turn comes (begin_output).
+bool open_guarded_outputs(std::initializer_list<const char*> names, const RunFiles& run,
                           std::vector<Output>& outputs);
 
 // Empties the output for its first byte and hands its stream over. No stream when the output could

@@ -52,13 +52,14 @@ bool build_subsystem_images(bool compatible) {
   if (!source) {
     return false;
   }
-  // Every output is opened, and checked, before the first one is written. INITIATE.ROM is the
-  // run's other output.
+  // Every output is opened, and checked, before the first one is written. The initiator step reads
+  // and writes its files after this one.
+  const RunFiles run{
+      {source.get()}, {}, {"INITIATE.BIN", "BOOT_BAS.ROM", "BOOT_DOS.ROM", "INITIATE.ROM"}};
   std::vector<Output> outputs;
-  bool guarded =
-      compatible ? open_guarded_outputs({"SUBSYSCG.ROM"}, {"INITIATE.ROM"}, {source.get()}, outputs)
-                 : open_guarded_outputs({"SUBSYSCG.ROM", "SUBSYS_A.ROM", "SUBSYS_B.ROM"},
-                                        {"INITIATE.ROM"}, {source.get()}, outputs);
+  bool guarded = compatible ? open_guarded_outputs({"SUBSYSCG.ROM"}, run, outputs)
+                            : open_guarded_outputs({"SUBSYSCG.ROM", "SUBSYS_A.ROM", "SUBSYS_B.ROM"},
+                                                   run, outputs);
   if (!guarded) {
     return false;
   }
