@@ -311,27 +311,24 @@ TEST_F(V2genFaultTest, OutputThatIsAnInputThroughALinkIsRefused) {
 TEST_F(V2genFaultTest, OutputsThatAreOneFileAreRefused) {
   namespace fs = std::filesystem;
   const std::string old_bytes = "an earlier image";
+  // An output of an earlier run, and the name of another output linked to it.
+  auto linked = [&](const char* what, const char* target, const char* name) {
+    return Fault{what,
+                 [=](const TempFolder& f) {
+                   write_file(f / target, old_bytes);
+                   make_symbolic_link(target, f / name);
+                 },
+                 inputs_and({{target, old_bytes}, {name, shown_link(target, old_bytes)}})};
+  };
   const Fault faults[] = {
-      {"SUBSYSCG.ROM links to SUBSYS_A.ROM",
-       [&](const TempFolder& f) {
-         write_file(f / "SUBSYS_A.ROM", old_bytes);
-         make_symbolic_link("SUBSYS_A.ROM", f / "SUBSYSCG.ROM");
-       },
-       inputs_and(
-           {{"SUBSYS_A.ROM", old_bytes}, {"SUBSYSCG.ROM", shown_link("SUBSYS_A.ROM", old_bytes)}})},
+      linked("SUBSYSCG.ROM links to SUBSYS_A.ROM", "SUBSYS_A.ROM", "SUBSYSCG.ROM"),
       {"INITIATE.ROM is a hard link to SUBSYSCG.ROM",
        [&](const TempFolder& f) {
          write_file(f / "SUBSYSCG.ROM", old_bytes);
          fs::create_hard_link(f / "SUBSYSCG.ROM", f / "INITIATE.ROM");
        },
        inputs_and({{"SUBSYSCG.ROM", old_bytes}, {"INITIATE.ROM", old_bytes}})},
-      {"SUBSYS_B.ROM links to SUBSYSCG.ROM",
-       [&](const TempFolder& f) {
-         write_file(f / "SUBSYSCG.ROM", old_bytes);
-         make_symbolic_link("SUBSYSCG.ROM", f / "SUBSYS_B.ROM");
-       },
-       inputs_and(
-           {{"SUBSYSCG.ROM", old_bytes}, {"SUBSYS_B.ROM", shown_link("SUBSYSCG.ROM", old_bytes)}})},
+      linked("SUBSYS_B.ROM links to SUBSYSCG.ROM", "SUBSYSCG.ROM", "SUBSYS_B.ROM"),
   };
   for (const Fault& fault : faults) {
     expect_failure(fault);
