@@ -37,9 +37,6 @@ bool write_console(std::FILE* stream, HANDLE console, const char* text) {
          written == line.size();
 }
 
-bool is_high_surrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool is_low_surrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
 // The ANSI code page is what other Windows programs expect in a file or pipe. Characters that it
 // lacks become '?', one for each character (a pair of UTF-16 units is one): with best fit they
 // would become look-alikes, and so another text.

@@ -41,6 +41,24 @@ int errno_of(DWORD error) {
 
 HANDLE system_handle(FileHandle file) { return reinterpret_cast<HANDLE>(_get_osfhandle(file)); }
 
+// Removes the open file by its handle, not by its name: a name may now lead elsewhere, and
+// removing a link's name would leave the file at its far end.
+bool remove_open_file(HANDLE file) {
+  HANDLE removable =
+      ReOpenFile(file, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+  if (removable == INVALID_HANDLE_VALUE) {
+    errno = errno_of(GetLastError());
+    return false;
+  }
+  FILE_DISPOSITION_INFO remove{TRUE};
+  bool removed = SetFileInformationByHandle(removable, FileDispositionInfo, &remove, sizeof remove);
+  if (!removed) {
+    errno = errno_of(GetLastError());
+  }
+  CloseHandle(removable);
+  return removed;
+}
+
 // Volume and 128-bit id, as ReFS needs; the 64-bit index of older calls is not unique there, and
 // is taken only where the file system does not know the newer call.
 bool identity_of(HANDLE file, FileIdentity& identity) {
@@ -81,7 +99,7 @@ FileHandle file_open_write(const char* path) {
                 _S_IREAD | _S_IWRITE);
 }
 
-// Shared for deletion too, so that file_remove_created can take back a file that this open made.
+// Shared for deletion too, so that a file that this open made can be taken back (remove_open_file).
 // Whether it did is asked of the system step by step, as on POSIX: OPEN_ALWAYS alone says that a
 // link which leads nowhere already existed.
 FileHandle file_open_write_kept(const char* path, bool& created) {
@@ -109,8 +127,7 @@ FileHandle file_open_write_kept(const char* path, bool& created) {
   if (descriptor < 0) {
     int error = errno;
     if (created) {
-      FILE_DISPOSITION_INFO remove{TRUE};
-      SetFileInformationByHandle(file, FileDispositionInfo, &remove, sizeof remove);
+      remove_open_file(file);
     }
     CloseHandle(file);
     created = false;
@@ -123,22 +140,8 @@ bool file_empty(FileHandle file) {
   return GetFileType(system_handle(file)) != FILE_TYPE_DISK || _chsize_s(file, 0) == 0;
 }
 
-// The file is reopened by its handle, not by its name: a name may now lead elsewhere, and
-// removing a link's name would leave the file that this open made at its far end.
 bool file_remove_created(FileHandle file, const char*) {
-  HANDLE removable = ReOpenFile(system_handle(file), DELETE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
-  if (removable == INVALID_HANDLE_VALUE) {
-    errno = errno_of(GetLastError());
-    return false;
-  }
-  FILE_DISPOSITION_INFO remove{TRUE};
-  bool removed = SetFileInformationByHandle(removable, FileDispositionInfo, &remove, sizeof remove);
-  if (!removed) {
-    errno = errno_of(GetLastError());
-  }
-  CloseHandle(removable);
-  return removed;
+  return remove_open_file(system_handle(file));
 }
 
 std::int64_t file_read(FileHandle file, unsigned char* bytes, std::size_t count) {
@@ -168,8 +171,7 @@ bool file_identity(const char* path, FileIdentity& identity) {
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    DWORD error = GetLastError();
-    errno = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ENOENT : EACCES;
+    errno = errno_of(GetLastError());
     return false;
   }
   bool known = identity_of(file, identity);

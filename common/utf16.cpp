@@ -4,9 +4,6 @@ namespace {
 
 constexpr char16_t replacement_character = 0xFFFD;
 
-bool is_high_surrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool is_low_surrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
 void append_utf8(std::string& text, char32_t code_point) {
   auto byte = [&text](char32_t value) { text += static_cast<char>(value); };
   if (code_point < 0x80) {

@@ -8,6 +8,10 @@
 #include <cstddef>
 #include <string>
 
+// The two halves of a pair that stands for one character beyond U+FFFF.
+inline bool is_high_surrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+inline bool is_low_surrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
 std::string utf8_from_utf16(const char16_t* text, std::size_t length);
 
 std::u16string utf16_from_utf8(const char* text, std::size_t length);
