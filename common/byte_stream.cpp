@@ -3,16 +3,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "file_platform.h"
 
 namespace {
 
-// Small enough to come from the ordinary heap (larger blocks cost an mmap and munmap per stream),
-// large enough that a big copy runs at the speed of the disk.
+// Large enough that a big copy runs at the speed of the disk.
 constexpr std::size_t buffer_size = 64 * 1024;
 
 // Zero runs from this size on are allocated by the file system where it can.
@@ -23,21 +20,22 @@ constexpr std::uint64_t allocation_threshold = 1024 * 1024;
 // The stream keeps one buffer of its own over the system's file, so that single bytes cost no call
 // into a library and blocks go to the system in one piece.
 struct ByteStream {
-  ByteStream(FileHandle opened, bool for_writing) : file(opened), writing(for_writing) {}
-
+  bool in_use;
   FileHandle file;
   bool writing;
-  bool created = false;             // write streams: the open made the file
-  bool at_end = false;              // read streams: a read found no byte; cleared by seek_to
-  bool end_of_file = false;         // read streams: a read found the end; nothing lies beyond
-  int error = 0;                    // errno of the first failed read or write
-  std::uint64_t buffer_offset = 0;  // read streams: file offset of buffer[0]
-  std::size_t position = 0;         // read: next byte in buffer; write: bytes waiting
-  std::size_t filled = 0;           // read streams: bytes valid in buffer
+  bool created;                 // write streams: the open made the file
+  bool yields_end;              // read streams: read_byte yields end_marker; cleared by seek_to
+  bool file_ended;              // read streams: the file gave no more bytes, so none is asked for
+  int error;                    // errno of the first failed read or write
+  std::uint64_t buffer_offset;  // read streams: file offset of buffer[0]
+  std::size_t position;         // read: next byte in buffer; write: bytes waiting
+  std::size_t filled;           // read streams: bytes valid in buffer
   unsigned char buffer[buffer_size];
 };
 
 namespace {
+
+ByteStream streams[max_open_streams];
 
 void record_error(ByteStream& stream) {
   if (stream.error == 0) {
@@ -51,7 +49,7 @@ bool refill(ByteStream& source) {
   source.buffer_offset += source.filled;
   source.position = 0;
   source.filled = 0;
-  if (source.end_of_file || source.error != 0) {
+  if (source.file_ended || source.error != 0) {
     return false;
   }
   std::int64_t got;
@@ -64,7 +62,7 @@ bool refill(ByteStream& source) {
     return false;
   }
   if (got == 0) {
-    source.end_of_file = true;
+    source.file_ended = true;
     return false;
   }
   source.filled = static_cast<std::size_t>(got);
@@ -124,18 +122,25 @@ void fill_bytes(ByteStream& destination, unsigned char value, std::uint64_t coun
   }
 }
 
-// Opens the file and gives it a stream. Memory for the stream comes from malloc, so that running
-// out of it is a failed open (ENOMEM) like any other instead of an exception.
-enum class OpenMode { read, write, write_unemptied };
+enum class OpenMode { read, write, write_kept };
 
-Stream open_stream(const char* path, OpenMode mode) {
-  void* memory = std::malloc(sizeof(ByteStream));
-  if (memory == nullptr) {
-    errno = ENOMEM;
+ByteStream* free_stream() {
+  for (ByteStream& stream : streams) {
+    if (!stream.in_use) {
+      return &stream;
+    }
+  }
+  return nullptr;
+}
+
+// Opens the file and gives it a stream; found says what a kept open found at the name.
+Stream open_stream(const char* path, OpenMode mode, KeptOpen& found) {
+  ByteStream* stream = free_stream();
+  if (stream == nullptr) {
+    errno = EMFILE;
     return nullptr;
   }
   FileHandle file;
-  bool created = false;
   do {
     errno = 0;
     switch (mode) {
@@ -145,31 +150,41 @@ Stream open_stream(const char* path, OpenMode mode) {
       case OpenMode::write:
         file = file_open_write(path);
         break;
-      case OpenMode::write_unemptied:
-        file = file_open_write_kept(path, created);
+      case OpenMode::write_kept:
+        file = file_open_write_kept(path, found);
         break;
     }
   } while (file == no_file && errno == EINTR);
   if (file == no_file) {
-    int error = errno;
-    std::free(memory);
-    errno = error;
     return nullptr;
   }
-  auto* stream = new (memory) ByteStream(file, mode != OpenMode::read);
-  stream->created = created;
+  *stream = ByteStream{};
+  stream->in_use = true;
+  stream->file = file;
+  stream->writing = mode != OpenMode::read;
+  stream->created = mode == OpenMode::write_kept && found == KeptOpen::created;
   return Stream(stream);
 }
 
-void destroy(ByteStream* stream) {
-  stream->~ByteStream();
-  std::free(stream);
+Stream open_stream(const char* path, OpenMode mode) {
+  KeptOpen unused = KeptOpen::failed;
+  return open_stream(path, mode, unused);
 }
 
-// Closes the file; the stream's first error, or the close's own.
-int close_file(ByteStream& stream) {
+void destroy(ByteStream* stream) { stream->in_use = false; }
+
+// What file_sync answers for a file that holds nothing to flush: a pipe, a terminal, a device.
+bool cannot_be_flushed(int error) { return error == EINVAL || error == ENOTSUP; }
+
+// Closes the file; the stream's first error, or the close's own. A written file is first handed
+// to its device when finished is set: a stream that is dropped on a failure path needs no flush.
+int close_file(ByteStream& stream, bool finished) {
   if (stream.writing) {
     flush(stream);
+    errno = 0;
+    if (finished && stream.error == 0 && !file_sync(stream.file) && !cannot_be_flushed(errno)) {
+      record_error(stream);
+    }
   }
   errno = 0;
   if (!file_close(stream.file)) {
@@ -181,7 +196,7 @@ int close_file(ByteStream& stream) {
 }  // namespace
 
 void ByteStreamCloser::operator()(ByteStream* stream) const {
-  close_file(*stream);
+  close_file(*stream, false);
   destroy(stream);
 }
 
@@ -204,8 +219,8 @@ Stream open_read(const char* path) {
 
 Stream open_write(const char* path) { return open_stream(path, OpenMode::write); }
 
-Stream open_write_unemptied(const char* path) {
-  return open_stream(path, OpenMode::write_unemptied);
+Stream open_write_kept(const char* path, KeptOpen& found) {
+  return open_stream(path, OpenMode::write_kept, found);
 }
 
 bool empty_stream(ByteStream& destination) {
@@ -213,8 +228,6 @@ bool empty_stream(ByteStream& destination) {
   errno = 0;
   return destination.created || file_empty(destination.file);
 }
-
-bool stream_created_file(const ByteStream& stream) { return stream.created; }
 
 bool stream_identity(const ByteStream& stream, FileIdentity& identity) {
   return file_handle_identity(stream.file, identity);
@@ -228,11 +241,11 @@ void discard_stream(Stream stream, const char* path) {
 }
 
 int read_byte(ByteStream& source) {
-  if (source.at_end) {
+  if (source.yields_end) {
     return end_marker;
   }
   if (source.position == source.filled && !refill(source)) {
-    source.at_end = true;
+    source.yields_end = true;
     return end_marker;
   }
   return source.buffer[source.position++];
@@ -248,13 +261,13 @@ int write_byte(int value, ByteStream& destination) {
 }
 
 void seek_to(ByteStream& source, std::uint64_t offset) {
-  source.at_end = false;
+  source.yields_end = false;
   // A target inside the buffer needs no trip to the file: the bytes there are the file's.
   if (offset >= source.buffer_offset && offset - source.buffer_offset <= source.filled) {
     source.position = static_cast<std::size_t>(offset - source.buffer_offset);
     return;
   }
-  source.end_of_file = false;
+  source.file_ended = false;
   source.buffer_offset = offset;
   source.position = 0;
   source.filled = 0;
@@ -267,7 +280,7 @@ void seek_to(ByteStream& source, std::uint64_t offset) {
 bool stream_failed(const ByteStream& stream) { return stream.error != 0; }
 
 bool close_stream(Stream stream) {
-  int error = close_file(*stream);
+  int error = close_file(*stream, true);
   destroy(stream.release());
   if (error != 0) {
     errno = error;
@@ -278,9 +291,9 @@ bool close_stream(Stream stream) {
 
 std::uint64_t copy_to_end(ByteStream& source, ByteStream& destination) {
   std::uint64_t copied = 0;
-  while (!source.at_end && destination.error == 0) {
+  while (!source.yields_end && destination.error == 0) {
     if (source.position == source.filled && !refill(source)) {
-      source.at_end = true;
+      source.yields_end = true;
       break;
     }
     std::size_t available = source.filled - source.position;
@@ -313,9 +326,9 @@ bool copy_file(const char* source_path, const char* destination_path) {
 
 void copy_counted(ByteStream& source, ByteStream& destination, std::uint64_t count) {
   while (count > 0 && destination.error == 0) {
-    if (source.at_end || (source.position == source.filled && !refill(source))) {
-      source.at_end = true;
-      fill_bytes(destination, static_cast<unsigned char>(end_marker), count);
+    if (source.yields_end || (source.position == source.filled && !refill(source))) {
+      source.yields_end = true;
+      fill_bytes(destination, padding_byte, count);
       return;
     }
     std::size_t available = source.filled - source.position;
@@ -349,9 +362,9 @@ void fill_zero(ByteStream& destination, std::int64_t count) {
 
 void read_counted(ByteStream& source, unsigned char* bytes, std::size_t count) {
   while (count > 0) {
-    if (source.at_end || (source.position == source.filled && !refill(source))) {
-      source.at_end = true;
-      std::memset(bytes, static_cast<unsigned char>(end_marker), count);
+    if (source.yields_end || (source.position == source.filled && !refill(source))) {
+      source.yields_end = true;
+      std::memset(bytes, padding_byte, count);
       return;
     }
     std::size_t taken = std::min(count, source.filled - source.position);

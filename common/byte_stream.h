@@ -28,6 +28,14 @@ using Stream = std::unique_ptr<ByteStream, ByteStreamCloser>;
 // What read_byte yields at the end of a file; written back with write_byte it becomes 0xFF.
 constexpr int end_marker = -1;
 
+// The byte that the counted copies write for each read at or beyond the end of their source: the
+// end marker's low 8 bits.
+constexpr unsigned char padding_byte = 0xFF;
+
+// Streams need no memory of their own: a run has at most max_open_streams of them open at once, and
+// they live in a fixed array, so that no open fails for the want of memory once the program runs.
+constexpr std::size_t max_open_streams = 8;
+
 // Opens an existing file for binary reading, at offset 0. No stream when the file cannot be opened
 // or its first read fails (a folder, say); errno then tells why.
 Stream open_read(const char* path);
@@ -36,22 +44,21 @@ Stream open_read(const char* path);
 // for writing; errno then tells why, and an existing file keeps its contents.
 Stream open_write(const char* path);
 
-// Opens a file for binary writing as open_write does, created when missing, but keeps its bytes
-// until empty_stream: the caller can first tell which file it is (stream_identity), and let it be
-// (discard_stream) when it must not be written.
-Stream open_write_unemptied(const char* path);
+// Opens a file for binary writing, created when missing, but keeps its bytes until empty_stream:
+// the caller can first tell which file it is (stream_identity), and let it be (discard_stream)
+// when it must not be written. found says what was at the name; a link that leads nowhere is not
+// followed, and gives no stream.
+Stream open_write_kept(const char* path, KeptOpen& found);
 
-// Empties a file opened with open_write_unemptied, before its first byte is written. False, with
-// errno set, when the file stays as it was.
+// Empties a file opened with open_write_kept, before its first byte is written; a file that the
+// open made is left alone, since another run may have written it since. False, with errno set,
+// when the file stays as it was.
 bool empty_stream(ByteStream& destination);
-
-// Whether open_write_unemptied made the file: then it is a new file, none of those that were there.
-bool stream_created_file(const ByteStream& stream);
 
 // The identity of the open file (file_platform.h).
 bool stream_identity(const ByteStream& stream, FileIdentity& identity);
 
-// Closes a stream from open_write_unemptied that nothing was written to, and removes the file when
+// Closes a stream from open_write_kept that nothing was written to, and removes the file when
 // that open created it (path is the name it was opened by): a file refused or left unwritten is
 // then not left behind where there was none.
 void discard_stream(Stream stream, const char* path);
@@ -70,8 +77,10 @@ void seek_to(ByteStream& source, std::uint64_t offset);
 // True once a read (as opposed to reaching the end) or a write on the stream has failed.
 bool stream_failed(const ByteStream& stream);
 
-// Writes out what is buffered and closes the file. True when every read found a byte or the end
-// and every byte written reached the file; otherwise false, with errno set to the first error.
+// Writes out what is buffered, hands a written file to its device (file_sync) and closes it. True
+// when every read found a byte or the end and every byte written reached the device (or the file
+// is one that cannot be flushed, such as a pipe); otherwise false, with errno set to the first
+// error.
 bool close_stream(Stream stream);
 
 // Copies the source from its position to its end; yields the number of bytes copied.

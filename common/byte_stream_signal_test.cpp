@@ -105,6 +105,9 @@ TEST_F(ByteStreamSignals, WritesToASlowReaderAreFinished) {
     write_file(received, got);
     _exit(0);
   }
+  // A write open does not wait for a reader: one that reads nothing is there from the start.
+  int idle_reader = open(fifo_.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(idle_reader, 0) << std::strerror(errno);
   {
     InterruptingTimer timer;
     Stream destination = open_write(fifo_.c_str());
@@ -112,6 +115,7 @@ TEST_F(ByteStreamSignals, WritesToASlowReaderAreFinished) {
     write_bytes(*destination, reinterpret_cast<const unsigned char*>(bytes_.data()), bytes_.size());
     EXPECT_TRUE(close_stream(std::move(destination)));
   }
+  close(idle_reader);
   EXPECT_TRUE(ended_well(reader));
   EXPECT_TRUE(same_bytes(read_file(received), bytes_));
 }

@@ -3,8 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 
 #include "file_platform.h"
 
@@ -25,6 +23,19 @@ FileHandle above_standard_streams(int file) {
   return moved;
 }
 
+// Opened without waiting for a reader, then made to wait again, so that writes to a FIFO that
+// is read block as the streams expect instead of failing with EAGAIN.
+FileHandle open_without_waiting(const char* path, int flags) {
+  int file = open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC | flags, 0666);
+  if (file >= 0 && fcntl(file, F_SETFL, 0) != 0) {
+    int error = errno;
+    close(file);
+    errno = error;
+    return no_file;
+  }
+  return above_standard_streams(file);
+}
+
 }  // namespace
 
 FileHandle file_open_read(const char* path) {
@@ -32,22 +43,32 @@ FileHandle file_open_read(const char* path) {
 }
 
 FileHandle file_open_write(const char* path) {
-  return above_standard_streams(open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  return open_without_waiting(path, O_CREAT | O_TRUNC);
 }
 
-FileHandle file_open_write_kept(const char* path, bool& created) {
-  // O_EXCL makes a missing file, and refuses one that exists and a link that leads nowhere; the
-  // file is then made at that link's far end, and is just as much this open's own.
+FileHandle file_open_write_kept(const char* path, KeptOpen& found) {
+  // O_EXCL makes a missing file under this very name, and refuses a name that exists, a link that
+  // leads nowhere among them; a new file has no reader to wait for.
   int file = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  created = file >= 0;
-  if (file < 0 && errno == EEXIST) {
-    file = open(path, O_WRONLY | O_CLOEXEC);
-    if (file < 0 && errno == ENOENT) {
-      file = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-      created = file >= 0;
+  if (file >= 0) {
+    FileHandle moved = above_standard_streams(file);
+    found = moved != no_file ? KeptOpen::created : KeptOpen::failed;
+    if (moved == no_file) {
+      int error = errno;
+      unlinkat(AT_FDCWD, path, 0);
+      errno = error;
     }
+    return moved;
   }
-  return above_standard_streams(file);
+  if (errno != EEXIST) {
+    found = KeptOpen::failed;
+    return no_file;
+  }
+  file = open_without_waiting(path, 0);
+  found = file != no_file   ? KeptOpen::existing
+          : errno == ENOENT ? KeptOpen::link_to_nothing
+                            : KeptOpen::failed;
+  return file;
 }
 
 bool file_empty(FileHandle file) {
@@ -58,18 +79,18 @@ bool file_empty(FileHandle file) {
   return !S_ISREG(status.st_mode) || ftruncate(file, 0) == 0;
 }
 
+// The created file has the name itself, never a link's far end (O_EXCL follows no link), so the
+// name is looked at and removed where it is, relative to the current folder.
 bool file_remove_created(FileHandle file, const char* path) {
-  // The name to remove is the file's own, at the end of every link that path goes through.
-  char resolved[PATH_MAX];
-  if (realpath(path, resolved) == nullptr) {
-    return false;
-  }
   struct stat named {};
   struct stat opened {};
-  bool same = stat(resolved, &named) == 0 && fstat(file, &opened) == 0 &&
-              named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
-  return same && unlink(resolved) == 0;
+  bool same = fstatat(AT_FDCWD, path, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+              fstat(file, &opened) == 0 && named.st_dev == opened.st_dev &&
+              named.st_ino == opened.st_ino;
+  return same && unlinkat(AT_FDCWD, path, 0) == 0;
 }
+
+bool file_sync(FileHandle file) { return fsync(file) == 0; }
 
 std::int64_t file_read(FileHandle file, unsigned char* bytes, std::size_t count) {
   return read(file, bytes, count);

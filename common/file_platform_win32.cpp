@@ -33,7 +33,11 @@ int errno_of(DWORD error) {
     case ERROR_FILENAME_EXCED_RANGE:
       return ENAMETOOLONG;
     case ERROR_INVALID_NAME:
+    case ERROR_INVALID_HANDLE:    // what cannot be flushed: a console
+    case ERROR_INVALID_FUNCTION:  // the null device
       return EINVAL;
+    case ERROR_NOT_SUPPORTED:
+      return ENOTSUP;
     default:
       return EACCES;
   }
@@ -100,10 +104,9 @@ FileHandle file_open_write(const char* path) {
 }
 
 // Shared for deletion too, so that a file that this open made can be taken back (remove_open_file).
-// Whether it did is asked of the system step by step, as on POSIX: OPEN_ALWAYS alone says that a
-// link which leads nowhere already existed.
-FileHandle file_open_write_kept(const char* path, bool& created) {
-  created = false;
+// What is at the name is asked of the system step by step, as on POSIX: CREATE_NEW refuses a name
+// that exists, a link that leads nowhere among them, which OPEN_EXISTING then cannot open.
+FileHandle file_open_write_kept(const char* path, KeptOpen& found) {
   const std::wstring name = wide_name(path);
   auto open = [&name](DWORD disposition) {
     return CreateFileW(name.c_str(), GENERIC_WRITE,
@@ -111,26 +114,29 @@ FileHandle file_open_write_kept(const char* path, bool& created) {
                        FILE_ATTRIBUTE_NORMAL, nullptr);
   };
   HANDLE file = open(CREATE_NEW);
-  created = file != INVALID_HANDLE_VALUE;
-  if (!created && GetLastError() == ERROR_FILE_EXISTS) {
+  found = KeptOpen::created;
+  if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
     file = open(OPEN_EXISTING);
+    found = KeptOpen::existing;
     if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND) {
-      file = open(OPEN_ALWAYS);
-      created = file != INVALID_HANDLE_VALUE;
+      found = KeptOpen::link_to_nothing;
+      errno = ENOENT;
+      return no_file;
     }
   }
   if (file == INVALID_HANDLE_VALUE) {
+    found = KeptOpen::failed;
     errno = errno_of(GetLastError());
     return no_file;
   }
   int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
   if (descriptor < 0) {
     int error = errno;
-    if (created) {
+    if (found == KeptOpen::created) {
       remove_open_file(file);
     }
     CloseHandle(file);
-    created = false;
+    found = KeptOpen::failed;
     errno = error;
   }
   return descriptor;
@@ -142,6 +148,14 @@ bool file_empty(FileHandle file) {
 
 bool file_remove_created(FileHandle file, const char*) {
   return remove_open_file(system_handle(file));
+}
+
+bool file_sync(FileHandle file) {
+  if (FlushFileBuffers(system_handle(file))) {
+    return true;
+  }
+  errno = errno_of(GetLastError());
+  return false;
 }
 
 std::int64_t file_read(FileHandle file, unsigned char* bytes, std::size_t count) {

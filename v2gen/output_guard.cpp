@@ -7,28 +7,102 @@
 
 namespace {
 
-// A file that an output must not be: another output of the step, or (no name) another file of the
-// run.
-struct KnownFile {
-  const char* output_name;
-  FileIdentity identity;
-};
-
-bool named(const char* name, const char* expected) {
-  return name != nullptr && std::strcmp(name, expected) == 0;
+bool is_output(const RunFile& file, bool compatible) {
+  return file.use == Use::write || (file.use == Use::write_in_normal_mode && !compatible);
 }
 
-// Both get the same bytes, so one file behind both names is written twice with the same image.
-bool hold_the_same_bytes(const char* output, const char* other) {
-  return (named(output, "SUBSYS_A.ROM") && named(other, "SUBSYS_B.ROM")) ||
-         (named(output, "SUBSYS_B.ROM") && named(other, "SUBSYS_A.ROM"));
+bool is_own_output(const StepFiles& files, std::size_t row) {
+  return files.run[row].step == files.step && is_output(files.run[row], files.compatible);
 }
 
-bool may_share_file(const Output& output, const FileIdentity& identity,
-                    const std::vector<KnownFile>& known) {
-  for (const KnownFile& file : known) {
-    if (file.identity == identity && !hold_the_same_bytes(output.name, file.output_name)) {
-      return false;
+bool is_own_input(const StepFiles& files, std::size_t row) {
+  return files.run[row].step == files.step && files.run[row].use == Use::read;
+}
+
+// The files of other steps that the step's outputs are compared with by name. An earlier step's
+// outputs are left out: that step compared them with this step's files before it wrote them.
+bool is_compared_by_name(const StepFiles& files, std::size_t row) {
+  const RunFile& file = files.run[row];
+  bool in_mode = file.use == Use::read || is_output(file, files.compatible);
+  return in_mode && (file.step > files.step || (file.step < files.step && file.use == Use::read));
+}
+
+bool may_share_file(const RunFile& output, const RunFile& other) {
+  return output.same_bytes_as != nullptr && std::strcmp(output.same_bytes_as, other.name) == 0;
+}
+
+std::size_t row_of(const StepFiles& files, const char* name) {
+  std::size_t row = 0;
+  while (row < files.run_size && std::strcmp(files.run[row].name, name) != 0) {
+    ++row;
+  }
+  return row;
+}
+
+// Every output that nothing has been written to: closed, and removed when its open made it.
+void discard_outputs(StepFiles& files) {
+  for (std::size_t row = 0; row < files.run_size; ++row) {
+    if (is_own_output(files, row) && files.streams[row]) {
+      discard_stream(std::move(files.streams[row]), files.run[row].name);
+    }
+  }
+}
+
+// Opens the step's outputs. One that is a link to nowhere is opened again once the others are
+// open, when it may share a file with one of them: SUBSYS_A.ROM as a link to a missing
+// SUBSYS_B.ROM then leads to the file that SUBSYS_B.ROM's open made.
+bool open_outputs(StepFiles& files) {
+  KeptOpen found[max_run_files] = {};
+  for (std::size_t row = 0; row < files.run_size; ++row) {
+    if (is_own_output(files, row)) {
+      files.streams[row] = open_write_kept(files.run[row].name, found[row]);
+    }
+  }
+  bool linked_to_nothing = false;
+  for (std::size_t row = 0; row < files.run_size; ++row) {
+    if (is_own_output(files, row) && found[row] == KeptOpen::link_to_nothing) {
+      if (files.run[row].same_bytes_as != nullptr) {
+        files.streams[row] = open_write_kept(files.run[row].name, found[row]);
+      }
+      linked_to_nothing = linked_to_nothing || found[row] == KeptOpen::link_to_nothing;
+    }
+  }
+  return !linked_to_nothing;
+}
+
+// The identity of every file that an output is compared with, each asked once. known says which
+// could be told: a file that is missing by name is none of the outputs.
+bool identify_files(StepFiles& files, FileIdentity (&identity)[max_run_files],
+                    bool (&known)[max_run_files]) {
+  for (std::size_t row = 0; row < files.run_size; ++row) {
+    if (files.streams[row]) {
+      known[row] = stream_identity(*files.streams[row], identity[row]);
+      // An opened file that cannot be told is not written: it might be any of the others.
+      if (!known[row]) {
+        return false;
+      }
+    } else if (is_compared_by_name(files, row)) {
+      known[row] = file_identity(files.run[row].name, identity[row]);
+    }
+  }
+  return true;
+}
+
+bool outputs_are_apart(StepFiles& files) {
+  FileIdentity identity[max_run_files] = {};
+  bool known[max_run_files] = {};
+  if (!identify_files(files, identity, known)) {
+    return false;
+  }
+  for (std::size_t output = 0; output < files.run_size; ++output) {
+    if (!is_own_output(files, output) || !files.streams[output]) {
+      continue;
+    }
+    for (std::size_t other = 0; other < files.run_size; ++other) {
+      if (other != output && known[other] && identity[other] == identity[output] &&
+          !may_share_file(files.run[output], files.run[other])) {
+        return false;
+      }
     }
   }
   return true;
@@ -36,65 +110,36 @@ bool may_share_file(const Output& output, const FileIdentity& identity,
 
 }  // namespace
 
-bool open_guarded_outputs(std::initializer_list<const char*> names, const RunFiles& run,
-                          std::vector<Output>& outputs) {
-  outputs.clear();
-  bool all_created = true;
-  for (const char* name : names) {
-    outputs.push_back({name, open_write_unemptied(name)});
-    all_created =
-        all_created && outputs.back().stream && stream_created_file(*outputs.back().stream);
-  }
-  // Names are looked at only now: an open that made a file at the far end of a link that led
-  // nowhere may have just given a later file its file. A file that an open made is none of those
-  // that were there before it: the open sources, and what the steps before read or wrote.
-  std::vector<KnownFile> known;
-  FileIdentity identity{};
-  if (!all_created) {
-    for (const ByteStream* source : run.sources) {
-      if (stream_identity(*source, identity)) {
-        known.push_back({nullptr, identity});
-      }
-    }
-    for (const char* name : run.earlier) {
-      if (file_identity(name, identity)) {
-        known.push_back({nullptr, identity});
+StepFiles::~StepFiles() { discard_outputs(*this); }
+
+bool open_step_files(StepFiles& files) {
+  for (std::size_t row = 0; row < files.run_size; ++row) {
+    if (is_own_input(files, row)) {
+      files.streams[row] = open_read(files.run[row].name);
+      if (!files.streams[row]) {
+        return false;
       }
     }
   }
-  for (const char* name : run.later) {
-    if (file_identity(name, identity)) {
-      known.push_back({nullptr, identity});
-    }
-  }
-  if (known.empty() && outputs.size() == 1) {
-    return true;
-  }
-  for (const Output& output : outputs) {
-    if (!output.stream) {
-      continue;
-    }
-    // A file that cannot be told is not written: it might be any of the others.
-    if (!stream_identity(*output.stream, identity) || !may_share_file(output, identity, known)) {
-      discard_outputs(outputs, 0);
-      return false;
-    }
-    known.push_back({output.name, identity});
+  if (!open_outputs(files) || !outputs_are_apart(files)) {
+    discard_outputs(files);
+    return false;
   }
   return true;
 }
 
-Stream begin_output(Output& output) {
-  if (!output.stream || !empty_stream(*output.stream)) {
-    return nullptr;
-  }
-  return std::move(output.stream);
+ByteStream& input(StepFiles& files, const char* name) {
+  return *files.streams[row_of(files, name)];
 }
 
-void discard_outputs(std::vector<Output>& outputs, std::size_t first) {
-  for (std::size_t at = first; at < outputs.size(); ++at) {
-    if (outputs[at].stream) {
-      discard_stream(std::move(outputs[at].stream), outputs[at].name);
-    }
+bool close_input(StepFiles& files, const char* name) {
+  return close_stream(std::move(files.streams[row_of(files, name)]));
+}
+
+Stream begin_output(StepFiles& files, const char* name) {
+  Stream& output = files.streams[row_of(files, name)];
+  if (!output || !empty_stream(*output)) {
+    return nullptr;
   }
+  return std::move(output);
 }

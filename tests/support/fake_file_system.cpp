@@ -33,7 +33,9 @@ bool faulted(const InjectedFault* fault, std::size_t& count) {
     errno = fault->error;
     return true;
   }
-  count = std::min(count, fault->limit);
+  if (fault->limit != 0) {
+    count = std::min(count, fault->limit);
+  }
   return false;
 }
 
@@ -195,17 +197,18 @@ FileHandle FakeFileSystem::add_handle(const std::string& path, std::shared_ptr<F
   return opened;
 }
 
-FileHandle FakeFileSystem::open_kept(const char* path, bool& created) {
-  created = false;
+FileHandle FakeFileSystem::open_kept(const char* path, KeptOpen& found) {
+  found = KeptOpen::failed;
   if (faulted(next_call(FileCall::open, path))) {
     return no_file;
   }
-  auto found = files_.find(path);
-  if (found == files_.end()) {
-    found = files_.emplace(path, std::make_shared<File>()).first;
-    created = true;
+  auto file = files_.find(path);
+  found = KeptOpen::existing;
+  if (file == files_.end()) {
+    file = files_.emplace(path, std::make_shared<File>()).first;
+    found = KeptOpen::created;
   }
-  return add_handle(path, found->second);
+  return add_handle(path, file->second);
 }
 
 bool FakeFileSystem::empty(FileHandle file) {
@@ -233,8 +236,12 @@ bool FakeFileSystem::handle_identity(FileHandle file, FileIdentity& identity) {
 
 std::int64_t FakeFileSystem::read(FileHandle file, unsigned char* bytes, std::size_t count) {
   Handle& source = handle(file);
-  if (faulted(next_call(FileCall::read, source.path), count)) {
+  const InjectedFault* fault = next_call(FileCall::read, source.path);
+  if (faulted(fault, count)) {
     return -1;
+  }
+  if (fault != nullptr && fault->ends) {
+    return 0;
   }
   const File& content = *source.file;
   std::uint64_t left = content.size() > source.position ? content.size() - source.position : 0;
@@ -268,6 +275,10 @@ bool FakeFileSystem::close(FileHandle file) {
   std::string path = handle(file).path;
   handles_.erase(file);
   return !faulted(next_call(FileCall::close, path));
+}
+
+bool FakeFileSystem::sync(FileHandle file) {
+  return !faulted(next_call(FileCall::sync, handle(file).path));
 }
 
 ZeroAllocation FakeFileSystem::allocate_zeros(FileHandle file, std::uint64_t count) {
@@ -317,6 +328,8 @@ bool file_seek(FileHandle file, std::uint64_t offset) {
 
 bool file_close(FileHandle file) { return FakeFileSystem::installed().close(file); }
 
+bool file_sync(FileHandle file) { return FakeFileSystem::installed().sync(file); }
+
 ZeroAllocation file_allocate_zeros(FileHandle file, std::uint64_t count) {
   return FakeFileSystem::installed().allocate_zeros(file, count);
 }
@@ -325,8 +338,8 @@ bool file_identity(const char* path, FileIdentity& identity) {
   return FakeFileSystem::installed().identity(path, identity);
 }
 
-FileHandle file_open_write_kept(const char* path, bool& created) {
-  return FakeFileSystem::installed().open_kept(path, created);
+FileHandle file_open_write_kept(const char* path, KeptOpen& found) {
+  return FakeFileSystem::installed().open_kept(path, found);
 }
 
 bool file_empty(FileHandle file) { return FakeFileSystem::installed().empty(file); }

@@ -2,7 +2,7 @@
 // unit tests: a test program links fake_file_system.cpp instead of file_platform_*.cpp, and the
 // byte streams above run unchanged on it. It fails on demand, so that the error paths that a
 // healthy disk never takes can be tested: a read or write that fails, takes only part of its
-// bytes or is interrupted by a signal, a close that fails.
+// bytes or is interrupted by a signal, a close or a flush to the device that fails.
 //
 // Files hold their bytes, and each run of zero bytes only as a count, so that the largest files
 // (0xFFFFFFFF bytes, or an input of 4 GiB) cost no memory. One FakeFileSystem at a time.
@@ -18,7 +18,7 @@
 
 #include "file_platform.h"
 
-enum class FileCall { open, read, write, close, allocate, empty };
+enum class FileCall { open, read, write, close, allocate, empty, sync };
 
 struct InjectedFault {
   FileCall call;
@@ -26,6 +26,7 @@ struct InjectedFault {
   int nth;                // which of its calls of that kind: 1 for the first
   int error;              // the errno that the call fails with, or 0 to let it succeed...
   std::size_t limit = 0;  // ...with at most limit bytes (a short read or write) when not 0
+  bool ends = false;      // a read that finds the end though bytes follow, as ^D on a terminal
 };
 
 class FakeFileSystem {
@@ -57,7 +58,7 @@ class FakeFileSystem {
   // The calls of file_platform.h, which reach the file system that is alive.
   static FakeFileSystem& installed();
   FileHandle open(const char* path, bool for_writing);
-  FileHandle open_kept(const char* path, bool& created);
+  FileHandle open_kept(const char* path, KeptOpen& found);
   bool empty(FileHandle file);
   bool remove_created(FileHandle file, const char* path);
   bool handle_identity(FileHandle file, FileIdentity& identity);
@@ -65,6 +66,7 @@ class FakeFileSystem {
   std::int64_t write(FileHandle file, const unsigned char* bytes, std::size_t count);
   bool seek(FileHandle file, std::uint64_t offset);
   bool close(FileHandle file);
+  bool sync(FileHandle file);
   ZeroAllocation allocate_zeros(FileHandle file, std::uint64_t count);
   bool identity(const char* path, FileIdentity& identity) const;
 
