@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <initializer_list>
 
 // Japanese text in both of its spellings: UTF-8 for a reader known to take it, and the Shift-JIS
 // (code page 932) bytes that files, pipes and every other reader get.
@@ -12,10 +13,14 @@ struct JapaneseText {
   const char* shift_jis;
 };
 
-// Writes text (UTF-8 on Windows, the system's bytes elsewhere) and a line end to stream. On
-// Windows a console gets it as UTF-16; a file or pipe gets it in the ANSI code page, with '?' for
-// each character that the code page lacks, never a look-alike. False when the stream refused it.
-bool print_line(std::FILE* stream, const char* text);
+// Writes the parts of a line, one after the other (UTF-8 on Windows, the system's bytes
+// elsewhere), and a line end to stream. On Windows a console gets them as UTF-16; a file or pipe
+// gets them in the ANSI code page, with '?' for each character that the code page lacks, never a
+// look-alike. On a terminal or console each control character shows as '?'. False when the stream
+// refused the line. Nothing is allocated on the way, so a line is written whatever memory is left.
+bool print_line(std::FILE* stream, std::initializer_list<const char*> parts);
+
+inline bool print_line(std::FILE* stream, const char* text) { return print_line(stream, {text}); }
 
 // Writes a Japanese line and a line end to stream: as UTF-8 to a Windows console or to a terminal
 // whose locale uses UTF-8, as the Shift-JIS bytes to everything else.

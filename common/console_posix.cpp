@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "console.h"
 
@@ -10,8 +9,9 @@ namespace {
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// The locale that the user's environment names for characters, as setlocale would pick it, but
-// read from its name alone: a UTF-8 locale that is not installed still means a UTF-8 terminal.
+// The locale that the user's environment names for characters, as setlocale would pick it (the
+// first of the variables that is set and not empty), but read from its name alone: a UTF-8 locale
+// that is not installed still means a UTF-8 terminal.
 bool environment_names_utf8() {
   const char* locale = nullptr;
   for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
@@ -24,13 +24,13 @@ bool environment_names_utf8() {
     return false;
   }
   // language_TERRITORY.codeset@modifier: the codeset, with case and dashes as anyone spells them.
-  std::string codeset;
+  const char* expected = "utf8";
   for (const char* at = std::strchr(locale, '.'); at != nullptr && *++at != '\0' && *at != '@';) {
-    if (*at != '-' && *at != '_') {
-      codeset += ascii_lower(*at);
+    if (*at != '-' && *at != '_' && ascii_lower(*at) != *expected++) {
+      return false;
     }
   }
-  return codeset == "utf8";
+  return std::strchr(locale, '.') != nullptr && *expected == '\0';
 }
 
 // Asked once for each stream: a stream does not change what it goes to while a program runs.
@@ -57,8 +57,7 @@ bool terminal_reads_utf8(std::FILE* stream) {
 // A terminal takes control characters as commands (ESC starts a sequence that can clear the
 // screen or retitle the window), so each one in a line, C0, DEL and C1, shows as '?'. C1 is two
 // bytes in UTF-8, and a byte of its own in the 8-bit sets.
-std::string shown_on_terminal(const char* text, bool utf8) {
-  std::string shown;
+bool write_shown_on_terminal(std::FILE* stream, const char* text, bool utf8) {
   for (const char* at = text; *at != '\0'; ++at) {
     auto byte = static_cast<unsigned char>(*at);
     bool c1 = false;
@@ -69,26 +68,32 @@ std::string shown_on_terminal(const char* text, bool utf8) {
     } else if (!utf8 && byte >= 0x80 && byte <= 0x9F) {
       c1 = true;
     }
-    shown += byte < 0x20 || byte == 0x7F || c1 ? '?' : *at;
+    if (std::fputc(byte < 0x20 || byte == 0x7F || c1 ? '?' : *at, stream) == EOF) {
+      return false;
+    }
   }
-  return shown;
+  return true;
 }
 
-bool write_line(std::FILE* stream, const char* text) {
+bool write_line_as_is(std::FILE* stream, const char* text) {
   return std::fputs(text, stream) >= 0 && std::fputc('\n', stream) != EOF;
 }
 
 }  // namespace
 
-bool print_line(std::FILE* stream, const char* text) {
-  if (!is_terminal(stream)) {
-    return write_line(stream, text);
+bool print_line(std::FILE* stream, std::initializer_list<const char*> parts) {
+  bool terminal = is_terminal(stream);
+  bool utf8 = terminal && environment_names_utf8();
+  for (const char* part : parts) {
+    if (terminal ? !write_shown_on_terminal(stream, part, utf8) : std::fputs(part, stream) < 0) {
+      return false;
+    }
   }
-  return write_line(stream, shown_on_terminal(text, environment_names_utf8()).c_str());
+  return std::fputc('\n', stream) != EOF;
 }
 
 bool print_japanese_line(std::FILE* stream, const JapaneseText& text) {
-  return write_line(stream, terminal_reads_utf8(stream) ? text.utf8 : text.shift_jis);
+  return write_line_as_is(stream, terminal_reads_utf8(stream) ? text.utf8 : text.shift_jis);
 }
 
 void keep_own_console_window_open() {}

@@ -8,7 +8,6 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <string>
 
 #include "file_platform.h"
 #include "utf16.h"
@@ -16,10 +15,25 @@
 namespace {
 
 // Files are opened by their UTF-16 names: the ANSI calls would turn characters that the code page
-// lacks into look-alikes ("best fit"), and so into other files.
-std::wstring wide_name(const char* path) {
-  std::u16string name = utf16_from_utf8(path, std::strlen(path));
-  return std::wstring(name.begin(), name.end());
+// lacks into look-alikes ("best fit"), and so into other files. A name is converted just before
+// each call that takes it, into one buffer of the longest name that Windows knows, so that no
+// memory is needed for it. nullptr, with ENAMETOOLONG, for a longer one.
+constexpr std::size_t longest_name = 32767;
+wchar_t name_units[longest_name + max_utf16_units];
+
+const wchar_t* wide_name(const char* path) {
+  const std::size_t length = std::strlen(path);
+  std::size_t used = 0;
+  for (std::size_t at = 0; at < length;) {
+    if (used >= longest_name) {
+      errno = ENAMETOOLONG;
+      return nullptr;
+    }
+    used +=
+        put_utf16(next_from_utf8(path, length, at), reinterpret_cast<char16_t*>(name_units + used));
+  }
+  name_units[used] = L'\0';
+  return name_units;
 }
 
 int errno_of(DWORD error) {
@@ -95,23 +109,29 @@ bool identity_of(HANDLE file, FileIdentity& identity) {
 
 // The C runtime's descriptors: binary mode, shared like fopen's files.
 FileHandle file_open_read(const char* path) {
-  return _wopen(wide_name(path).c_str(), _O_RDONLY | _O_BINARY);
+  const wchar_t* name = wide_name(path);
+  return name != nullptr ? _wopen(name, _O_RDONLY | _O_BINARY) : no_file;
 }
 
 FileHandle file_open_write(const char* path) {
-  return _wopen(wide_name(path).c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY,
-                _S_IREAD | _S_IWRITE);
+  const wchar_t* name = wide_name(path);
+  return name != nullptr
+             ? _wopen(name, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE)
+             : no_file;
 }
 
 // Shared for deletion too, so that a file that this open made can be taken back (remove_open_file).
 // What is at the name is asked of the system step by step, as on POSIX: CREATE_NEW refuses a name
 // that exists, a link that leads nowhere among them, which OPEN_EXISTING then cannot open.
 FileHandle file_open_write_kept(const char* path, KeptOpen& found) {
-  const std::wstring name = wide_name(path);
-  auto open = [&name](DWORD disposition) {
-    return CreateFileW(name.c_str(), GENERIC_WRITE,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  found = KeptOpen::failed;
+  const wchar_t* name = wide_name(path);
+  if (name == nullptr) {
+    return no_file;
+  }
+  auto open = [name](DWORD disposition) {
+    return CreateFileW(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   };
   HANDLE file = open(CREATE_NEW);
   found = KeptOpen::created;
@@ -181,9 +201,12 @@ ZeroAllocation file_allocate_zeros(FileHandle, std::uint64_t) {
 bool file_identity(const char* path, FileIdentity& identity) {
   // No access is asked for, only the file's attributes; reparse points (links) are followed, and
   // the backup flag lets a folder be opened too.
-  HANDLE file = CreateFileW(wide_name(path).c_str(), 0,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const wchar_t* name = wide_name(path);
+  if (name == nullptr) {
+    return false;
+  }
+  HANDLE file = CreateFileW(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     errno = errno_of(GetLastError());
     return false;

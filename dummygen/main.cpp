@@ -20,7 +20,6 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
-#include <string>
 #include <utility>
 
 #include "byte_stream.h"
@@ -37,14 +36,15 @@ constexpr int status_failure = -1;
 void print_system_error() { print_line(stderr, std::strerror(errno)); }
 
 // The name is UTF-8 on Windows and the system's bytes elsewhere: print_line shows it as typed.
-std::string announcement(std::uint32_t count, const char* name) {
+// The spelling of "Genarating" is the program's own, as its users know it, and stays.
+bool announce(std::uint32_t count, const char* name) {
   char digits[sizeof "ffffffff"];
   std::snprintf(digits, sizeof digits, "%x", static_cast<unsigned>(count));
-  return "Genarating 0x" + std::string(digits) + " bytes of dummy file '" + name + "'.";
+  return print_line(stdout, {"Genarating 0x", digits, " bytes of dummy file '", name, "'."});
 }
 
-std::string invalid_size(const char* size) {
-  return "dummygen: invalid size '" + std::string(size) + "': expected a hexadecimal byte count";
+void print_invalid_size(const char* size) {
+  print_line(stderr, {"dummygen: invalid size '", size, "': expected a hexadecimal byte count"});
 }
 
 }  // namespace
@@ -59,7 +59,7 @@ int program_main(int argc, char* argv[]) {
   // Checked before the open: a mistyped size must not empty an existing file.
   std::optional<std::uint32_t> count = parse_hex_count(size);
   if (!count) {
-    print_line(stderr, invalid_size(size).c_str());
+    print_invalid_size(size);
     return status_failure;
   }
 
@@ -69,7 +69,7 @@ int program_main(int argc, char* argv[]) {
     return status_failure;
   }
   // Written out before the zeros, so that a log of both streams reads in order.
-  bool announced = print_line(stdout, announcement(*count, name).c_str()) && finish_output(stdout);
+  bool announced = announce(*count, name) && finish_output(stdout);
   fill_dummy_file(*file, *count);
   if (!close_stream(std::move(file))) {
     print_system_error();

@@ -284,6 +284,12 @@ TEST_F(V2genFaultTest, OutputThatIsAnInputThroughALinkIsRefused) {
        inputs_and({{"SUBSYS_A.ROM", link_to("SUBSYS_C.ROM")}})},
       {"SUBSYS_B.ROM is a hard link to SUBSYS_C.ROM", hard_link("SUBSYS_C.ROM", "SUBSYS_B.ROM"),
        inputs_and({{"SUBSYS_B.ROM", subsys_c_}})},
+      {"SUBSYS_A.ROM links to BOOT_DOS.ROM, which the next step reads",
+       link("BOOT_DOS.ROM", "SUBSYS_A.ROM"),
+       inputs_and({{"SUBSYS_A.ROM", link_to("BOOT_DOS.ROM")}})},
+      {"INITIATE.ROM links to SUBSYS_C.ROM, which the step before read",
+       link("SUBSYS_C.ROM", "INITIATE.ROM"),
+       overlaid(after_first_step, {{"INITIATE.ROM", link_to("SUBSYS_C.ROM")}})},
       {"SUBSYS_B.ROM links to SUBSYS_C.ROM through a link to the folder",
        [](const TempFolder& f) {
          make_symbolic_link(".", f / "here");
@@ -344,7 +350,9 @@ Contents with_link_that_leads_nowhere(Contents contents, const char* name, const
   return contents;
 }
 
-TEST_F(V2genFaultTest, LinkThatLeadsNowhereToAnotherFileOfTheRunIsRefused) {
+// v2gen never creates a file through a link that leads nowhere, as cp does not: in a folder that
+// others may write to, whoever planted the link would choose where the file goes.
+TEST_F(V2genFaultTest, LinkThatLeadsNowhereIsRefusedWhereverItLeads) {
   Contents without_initiator = inputs_;
   without_initiator.erase("INITIATE.BIN");
   auto dangling = [](const char* target, const char* name) {
@@ -353,7 +361,18 @@ TEST_F(V2genFaultTest, LinkThatLeadsNowhereToAnotherFileOfTheRunIsRefused) {
       make_link_that_leads_nowhere(target, f / name);
     };
   };
+  TempFolder elsewhere;
+  const std::string planted = (elsewhere / "planted").string();
+  auto planted_link = [&](const char* name) {
+    return [=](const TempFolder& f) { make_link_that_leads_nowhere(planted, f / name); };
+  };
   const Fault faults[] = {
+      {"SUBSYSCG.ROM links to a missing file in another folder", planted_link("SUBSYSCG.ROM"),
+       with_link_that_leads_nowhere(inputs_, "SUBSYSCG.ROM", planted.c_str())},
+      {"SUBSYS_B.ROM links to a missing file in another folder", planted_link("SUBSYS_B.ROM"),
+       with_link_that_leads_nowhere(inputs_, "SUBSYS_B.ROM", planted.c_str())},
+      {"INITIATE.ROM links to a missing file in another folder", planted_link("INITIATE.ROM"),
+       with_link_that_leads_nowhere(inputs_and(subsystem_set()), "INITIATE.ROM", planted.c_str())},
       {"SUBSYS_B.ROM links to INITIATE.BIN, which is missing",
        dangling("INITIATE.BIN", "SUBSYS_B.ROM"),
        with_link_that_leads_nowhere(without_initiator, "SUBSYS_B.ROM", "INITIATE.BIN")},
@@ -367,6 +386,7 @@ TEST_F(V2genFaultTest, LinkThatLeadsNowhereToAnotherFileOfTheRunIsRefused) {
   for (const Fault& fault : faults) {
     expect_failure(fault);
   }
+  EXPECT_TRUE(folder_holds(elsewhere.path(), {})) << "nothing made at a link's far end";
 }
 
 // Links between SUBSYS_A.ROM and SUBSYS_B.ROM, or to an input that the mode does not write, are
@@ -393,15 +413,24 @@ TEST_F(V2genTest, LinksThatTouchNoInputWork) {
   EXPECT_TRUE(folder_holds(folder_.path(), contents));
 }
 
-TEST_F(V2genTest, SubsysBThroughALinkThatLeadsNowhereToSubsysAWorks) {
-  write_inputs();
-  make_link_that_leads_nowhere("SUBSYS_A.ROM", folder_ / "SUBSYS_B.ROM");
-  ProcessResult result = run();
-  EXPECT_EQ(result.out, banner + success_line);
-  EXPECT_EQ(result.status, 0);
-  Contents contents = everything();
-  contents["SUBSYS_B.ROM"] = shown_link("SUBSYS_A.ROM", expected_program_image(subsys_c_));
-  EXPECT_TRUE(folder_holds(folder_.path(), contents));
+// The one link that leads nowhere that v2gen follows: one of SUBSYS_A.ROM and SUBSYS_B.ROM to the
+// other, which the run then makes, since both get the same bytes.
+TEST_F(V2genTest, SubsysAAndBThroughALinkThatLeadsNowhereToEachOtherWork) {
+  for (auto [link, target] :
+       {std::pair{"SUBSYS_B.ROM", "SUBSYS_A.ROM"}, std::pair{"SUBSYS_A.ROM", "SUBSYS_B.ROM"}}) {
+    SCOPED_TRACE(std::string(link) + " links to " + target + ", which is missing");
+    TempFolder case_folder;
+    for (const auto& [name, bytes] : inputs_) {
+      write_file(case_folder / name, bytes);
+    }
+    make_link_that_leads_nowhere(target, case_folder / link);
+    ProcessResult result = run_process(V2GEN_PROGRAM, {}, case_folder.path());
+    EXPECT_EQ(result.out, banner + success_line);
+    EXPECT_EQ(result.status, 0);
+    Contents contents = everything();
+    contents[link] = shown_link(target, expected_program_image(subsys_c_));
+    EXPECT_TRUE(folder_holds(case_folder.path(), contents));
+  }
 }
 
 // SUBSYS_B.ROM comes from the bytes read out of SUBSYS_C.ROM, not from SUBSYS_A.ROM read back:

@@ -1,6 +1,7 @@
 // The lines that v2gen prints, each followed by a newline. Banner lines 2 and 3 are Japanese, in
 // both spellings: UTF-8 for a console or terminal that shows it, and the Shift-JIS (code page 932)
-// bytes that files and pipes get, as they always have.
+// bytes that files and pipes get, as they always have. Every text is spelled as the program's
+// users know it ("Succeed to generate" included) and stays so: scripts look for these lines.
 #pragma once
 
 #include "console.h"

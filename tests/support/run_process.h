@@ -19,6 +19,9 @@ struct Redirection {
   bool stderr_to_stdout = false;      // standard error shares standard output (`2>&1`)
   bool stdout_broken_pipe = false;    // standard output is a pipe that nobody reads (`| true`)
   std::uint64_t file_size_limit = 0;  // when not 0, the bytes that a file may grow to (`ulimit -f`)
+  std::uint64_t address_space_limit =
+      0;                      // when not 0, the bytes of memory it may map (`ulimit -v`)
+  bool unprivileged = false;  // started by root, it runs as the user nobody
 };
 
 // Says in a few words what the redirection does, for test traces.
@@ -28,14 +31,20 @@ std::string describe(const Redirection& redirection);
 // and full where the system has a device that refuses writes (see full_device in platform.h).
 std::vector<Redirection> refusing_standard_outputs();
 
-// Whether the system limits the size of the files that a process writes (file_size_limit).
+// Whether the system limits the size of the files that a process writes (file_size_limit), the
+// memory that it may map (address_space_limit) and runs a process as another user (unprivileged).
 bool can_limit_file_size();
+bool can_limit_address_space();
+bool can_run_unprivileged();
+
+// The user and group that unprivileged runs as.
+constexpr unsigned unprivileged_id = 65534;
 
 // No program run by the tests takes more than a few seconds; one that runs longer hangs (a loop
 // that never ends, say) and is stopped, and run_process then throws.
 constexpr unsigned run_time_limit_seconds = 120;
 
 // Runs program with the arguments (UTF-8 on Windows, bytes elsewhere) in folder, with no standard
-// input, and waits for it.
+// input, and waits for it. A program that a signal ends is reported as status 128 + the signal.
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& arguments,
                           const std::filesystem::path& folder, const Redirection& redirection = {});

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,8 +54,21 @@ std::string read_all(std::FILE* file) {
       _exit(126);
     }
   }
+  if (redirection.address_space_limit != 0) {
+    struct rlimit limit {};
+    limit.rlim_cur = redirection.address_space_limit;
+    limit.rlim_max = redirection.address_space_limit;
+    if (setrlimit(RLIMIT_AS, &limit) != 0) {
+      _exit(126);
+    }
+  }
   if (input < 0 || out < 0 || dup2(input, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
       chdir(folder) != 0) {
+    _exit(126);
+  }
+  // After the folder is entered: the user may then have no way back to it from the root.
+  if (redirection.unprivileged && (setgroups(0, nullptr) != 0 || setgid(unprivileged_id) != 0 ||
+                                   setuid(unprivileged_id) != 0)) {
     _exit(126);
   }
   if (redirection.stdout_closed) {
@@ -97,14 +111,31 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
   if (waitpid(child, &wait_status, 0) != child) {
     throw std::runtime_error("cannot wait for " + program);
   }
-  if (!WIFEXITED(wait_status)) {
-    throw std::runtime_error(program + " was killed by signal " +
-                             std::to_string(WTERMSIG(wait_status)));
+  if (WIFSIGNALED(wait_status) && WTERMSIG(wait_status) == SIGALRM) {
+    throw std::runtime_error(program + " ran past its time limit");
   }
-  ProcessResult result{WEXITSTATUS(wait_status), read_all(out), read_all(err)};
+  int status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+  ProcessResult result{status, read_all(out), read_all(err)};
   std::fclose(out);
   std::fclose(err);
   return result;
 }
 
 bool can_limit_file_size() { return true; }
+
+// The sanitizers map terabytes of shadow memory, which no limit that the program fits in allows.
+bool can_limit_address_space() {
+#if defined(__SANITIZE_ADDRESS__)
+  return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return false;
+#else
+  return true;
+#endif
+#else
+  return true;
+#endif
+}
+
+bool can_run_unprivileged() { return geteuid() == 0; }

@@ -132,3 +132,9 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
 
 // Windows has no limit on the size of a process's files.
 bool can_limit_file_size() { return false; }
+
+// Windows limits a process's memory only through a job object, which Wine does not enforce, and
+// has no user to switch to without a password.
+bool can_limit_address_space() { return false; }
+
+bool can_run_unprivileged() { return false; }

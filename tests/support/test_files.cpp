@@ -71,6 +71,8 @@ std::map<std::string, std::string> folder_contents(const std::filesystem::path& 
       content = "<link to " + std::filesystem::read_symlink(entry.path()).string() + ">";
     } else if (entry.is_directory()) {
       content = "<folder>";
+    } else if (entry.is_fifo()) {
+      content = "<fifo>";
     } else {
       content = read_file(entry.path());
     }

@@ -42,8 +42,8 @@ void write_file(const std::filesystem::path& path, const std::string& bytes);
 // The names of the entries in a folder, sorted.
 std::vector<std::string> folder_names(const std::filesystem::path& folder);
 
-// What a folder holds, by name: a file's bytes, "<folder>" for a folder, "<link to T>" for a
-// symbolic link (which is not followed).
+// What a folder holds, by name: a file's bytes, "<folder>" for a folder, "<fifo>" for a FIFO,
+// "<link to T>" for a symbolic link (which is not followed).
 std::map<std::string, std::string> folder_contents(const std::filesystem::path& folder);
 
 // Success when the folder holds exactly the expected entries, as folder_contents gives them.

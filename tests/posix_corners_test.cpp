@@ -1,0 +1,271 @@
+// v2gen and dummygen, the real programs, in the corners of a POSIX system where a careless program
+// harms files or hangs: a folder deeper than PATH_MAX, a folder whose parent the user cannot
+// search, a limit on the memory that the process may map, and an output that is a FIFO.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "run_process.h"
+#include "test_files.h"
+#include "v2_images.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Contents = std::map<std::string, std::string>;
+
+const std::string failure_out_end = "Error!\n";
+
+// The four V1 inputs, with bytes that show where each byte of an image came from.
+struct V1Inputs {
+  std::string subsys_c = pattern_bytes(10240, 70);
+  std::string initiator = pattern_bytes(3000, 71);
+  std::string basic_boot = pattern_bytes(512, 72);
+  std::string dos_boot = pattern_bytes(512, 73);
+
+  Contents files() const {
+    return {{"SUBSYS_C.ROM", subsys_c},
+            {"INITIATE.BIN", initiator},
+            {"BOOT_BAS.ROM", basic_boot},
+            {"BOOT_DOS.ROM", dos_boot}};
+  }
+  Contents with_subsystem_set() const {
+    Contents contents = files();
+    contents["SUBSYSCG.ROM"] = expected_character_image(subsys_c);
+    contents["SUBSYS_A.ROM"] = expected_program_image(subsys_c);
+    contents["SUBSYS_B.ROM"] = expected_program_image(subsys_c);
+    return contents;
+  }
+  Contents everything() const {
+    Contents contents = with_subsystem_set();
+    contents["INITIATE.ROM"] = expected_initiator_image(initiator, basic_boot, dos_boot);
+    return contents;
+  }
+  void write_to(const fs::path& folder) const {
+    for (const auto& [name, bytes] : files()) {
+      write_file(folder / name, bytes);
+    }
+  }
+};
+
+bool ends_with(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// A folder whose path is longer than PATH_MAX, reached as a user would, one cd at a time; it is
+// the working folder while the object lives, and is removed the same way.
+class DeepFolder {
+ public:
+  static constexpr int levels = 18;  // of 255 bytes each: 4608 in all
+
+  DeepFolder() : previous_(open(".", O_RDONLY | O_DIRECTORY)) {
+    const std::string level(255, 'd');
+    if (chdir(base_.path().c_str()) != 0) {
+      throw std::runtime_error("cannot enter " + base_.path().string());
+    }
+    for (int at = 0; at < levels; ++at) {
+      if (mkdir(level.c_str(), 0755) != 0 || chdir(level.c_str()) != 0) {
+        throw std::runtime_error(std::string("cannot make a deep folder: ") + std::strerror(errno));
+      }
+    }
+  }
+  ~DeepFolder() {
+    for (const auto& entry : fs::directory_iterator(".")) {
+      unlink(entry.path().filename().c_str());
+    }
+    const std::string level(255, 'd');
+    for (int at = 0; at < levels; ++at) {
+      if (chdir("..") != 0 || rmdir(level.c_str()) != 0) {
+        break;
+      }
+    }
+    if (fchdir(previous_) != 0) {
+      std::perror("cannot go back to the working folder");
+    }
+    close(previous_);
+  }
+  DeepFolder(const DeepFolder&) = delete;
+  DeepFolder& operator=(const DeepFolder&) = delete;
+
+ private:
+  int previous_;
+  TempFolder base_;
+};
+
+// A refusal removes what the opens of the refused step created, by its name in the working folder:
+// wherever that folder is, and whether or not the user could find the way to it from the root.
+TEST(PosixCorners, RefusalLeavesNothingInADeepFolder) {
+  V1Inputs inputs;
+  DeepFolder deep;
+  ASSERT_GT(fs::current_path().string().size(), std::size_t{PATH_MAX});
+  inputs.write_to(".");
+  fs::create_hard_link("INITIATE.BIN", "SUBSYS_B.ROM");
+  ProcessResult result = run_process(V2GEN_PROGRAM, {}, ".");
+  EXPECT_TRUE(ends_with(result.out, failure_out_end)) << result.out;
+  EXPECT_EQ(result.status, 1);
+  Contents expected = inputs.files();
+  expected["SUBSYS_B.ROM"] = inputs.initiator;
+  EXPECT_TRUE(folder_holds(".", expected));
+}
+
+TEST(PosixCorners, RefusalLeavesNothingInAFolderWhoseParentCannotBeSearched) {
+  V1Inputs inputs;
+  TempFolder parent;
+  const fs::path folder = parent / "work";
+  fs::create_directory(folder);
+  inputs.write_to(folder);
+  fs::create_hard_link(folder / "INITIATE.BIN", folder / "SUBSYS_B.ROM");
+  // Root may search any folder: the program then runs as another user, for whom the parent is
+  // closed. Another user closes the parent once inside.
+  Redirection as_user;
+  as_user.unprivileged = can_run_unprivileged();
+  fs::permissions(folder, fs::perms::all);
+  for (const auto& [name, bytes] : inputs.files()) {
+    fs::permissions(folder / name, fs::perms::all & ~fs::perms::others_exec &
+                                       ~fs::perms::group_exec & ~fs::perms::owner_exec);
+  }
+  ProcessResult result;
+  {
+    WorkingFolder inside(folder);
+    fs::permissions(parent.path(), as_user.unprivileged ? fs::perms::owner_all : fs::perms::none);
+    result = run_process(V2GEN_PROGRAM, {}, ".", as_user);
+    fs::permissions(parent.path(), fs::perms::owner_all);
+  }
+  EXPECT_TRUE(ends_with(result.out, failure_out_end)) << result.out;
+  EXPECT_EQ(result.status, 1);
+  Contents expected = inputs.files();
+  expected["SUBSYS_B.ROM"] = inputs.initiator;
+  EXPECT_TRUE(folder_holds(folder, expected));
+}
+
+// Finds the smallest limit on the memory that a process may map, in steps of a page, for which
+// starts(limit) holds: below it the program cannot even be loaded.
+template <typename Starts>
+std::uint64_t smallest_limit(Starts starts) {
+  constexpr std::uint64_t page = 4096;
+  std::uint64_t low = 64 * page;
+  std::uint64_t high = std::uint64_t{256} << 20;
+  while (high - low > page) {
+    std::uint64_t middle = (low + high) / 2 / page * page;
+    (starts(middle) ? high : low) = middle;
+  }
+  return high;
+}
+
+Redirection with_memory(std::uint64_t limit) {
+  Redirection redirection;
+  redirection.address_space_limit = limit;
+  return redirection;
+}
+
+// From the smallest limit at which v2gen starts up to the first at which it succeeds, every run
+// ends as the rules say: no signal, and either the whole set or "Error!" with no file harmed.
+TEST(PosixCorners, V2genUnderEveryMemoryLimitSucceedsOrFailsCleanly) {
+  if (!can_limit_address_space()) {
+    GTEST_SKIP() << "the sanitizers map more memory than any limit allows";
+  }
+  V1Inputs inputs;
+  const std::uint64_t start = smallest_limit([](std::uint64_t limit) {
+    TempFolder empty;
+    return run_process(V2GEN_PROGRAM, {}, empty.path(), with_memory(limit)).status == 1;
+  });
+  int runs = 0;
+  for (std::uint64_t limit = start;; limit += 4096, ++runs) {
+    SCOPED_TRACE("a limit of " + std::to_string(limit / 1024) + " KiB");
+    ASSERT_LT(runs, 4096) << "no limit up to here let v2gen succeed";
+    TempFolder folder;
+    inputs.write_to(folder.path());
+    write_file(folder / "INITIATE.ROM", "an earlier image");
+    ProcessResult result = run_process(V2GEN_PROGRAM, {}, folder.path(), with_memory(limit));
+    if (result.status == 0) {
+      Contents expected = inputs.everything();
+      EXPECT_TRUE(folder_holds(folder.path(), expected));
+      break;
+    }
+    ASSERT_EQ(result.status, 1) << result.err;
+    EXPECT_TRUE(ends_with(result.out, failure_out_end)) << result.out;
+    Contents before = inputs.files();
+    before["INITIATE.ROM"] = "an earlier image";
+    Contents after_first_step = inputs.with_subsystem_set();
+    after_first_step["INITIATE.ROM"] = "an earlier image";
+    const Contents found = folder_contents(folder.path());
+    EXPECT_TRUE(found == before || found == after_first_step) << "a file harmed";
+  }
+  RecordProperty("runs_before_success", runs);
+}
+
+TEST(PosixCorners, DummygenUnderEveryMemoryLimitSucceedsOrFailsCleanly) {
+  if (!can_limit_address_space()) {
+    GTEST_SKIP() << "the sanitizers map more memory than any limit allows";
+  }
+  const std::uint64_t start = smallest_limit([](std::uint64_t limit) {
+    TempFolder empty;
+    return run_process(DUMMYGEN_PROGRAM, {}, empty.path(), with_memory(limit)).status == 255;
+  });
+  int runs = 0;
+  for (std::uint64_t limit = start;; limit += 4096, ++runs) {
+    SCOPED_TRACE("a limit of " + std::to_string(limit / 1024) + " KiB");
+    ASSERT_LT(runs, 4096) << "no limit up to here let dummygen succeed";
+    TempFolder folder;
+    write_file(folder / "save.dat", "an earlier file");
+    ProcessResult result =
+        run_process(DUMMYGEN_PROGRAM, {"save.dat", "100"}, folder.path(), with_memory(limit));
+    if (result.status == 0) {
+      EXPECT_EQ(result.out, "Genarating 0x100 bytes of dummy file 'save.dat'.\n");
+      EXPECT_TRUE(folder_holds(folder.path(), {{"save.dat", std::string(256, '\0')}}));
+      break;
+    }
+    ASSERT_EQ(result.status, 255) << result.err;
+    EXPECT_NE(result.err, "");
+    EXPECT_TRUE(folder_holds(folder.path(), {{"save.dat", "an earlier file"}}));
+  }
+}
+
+// An output that is a FIFO is written when somebody reads it, and fails at once when nobody does,
+// instead of waiting for a reader that never comes.
+TEST(PosixCorners, OutputThatIsAFifoFailsAtOnceWithoutAReaderAndIsWrittenWithOne) {
+  V1Inputs inputs;
+  TempFolder folder;
+  inputs.write_to(folder.path());
+  ASSERT_EQ(mkfifo((folder / "SUBSYS_A.ROM").c_str(), 0644), 0);
+  ProcessResult alone = run_process(V2GEN_PROGRAM, {}, folder.path());
+  EXPECT_TRUE(ends_with(alone.out, failure_out_end)) << alone.out;
+  EXPECT_EQ(alone.status, 1);
+  Contents expected = inputs.files();
+  expected["SUBSYSCG.ROM"] = expected_character_image(inputs.subsys_c);
+  expected["SUBSYS_A.ROM"] = "<fifo>";
+  EXPECT_TRUE(folder_holds(folder.path(), expected));
+
+  // A reader that takes the bytes once v2gen is done: a FIFO holds the 8192 of SUBSYS_A.ROM.
+  int reader = open((folder / "SUBSYS_A.ROM").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0) << std::strerror(errno);
+  ProcessResult read = run_process(V2GEN_PROGRAM, {}, folder.path());
+  std::string received;
+  char block[4096];
+  for (ssize_t count; (count = ::read(reader, block, sizeof block)) > 0;) {
+    received.append(block, static_cast<std::size_t>(count));
+  }
+  close(reader);
+  EXPECT_EQ(read.status, 0) << read.out;
+  EXPECT_TRUE(same_bytes(received, expected_program_image(inputs.subsys_c)));
+}
+
+TEST(PosixCorners, DummygenIntoAFifoWithoutAReaderFailsAtOnce) {
+  TempFolder folder;
+  ASSERT_EQ(mkfifo((folder / "save.dat").c_str(), 0644), 0);
+  ProcessResult result = run_process(DUMMYGEN_PROGRAM, {"save.dat", "10"}, folder.path());
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, std::string(std::strerror(ENXIO)) + "\n");
+}
+
+}  // namespace
