@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ TEST(BuildStepsFaults, InitiatorStepFailsAtAnyReadWriteOrCloseError) {
       {"the first write of INITIATE.ROM", {{FileCall::write, "INITIATE.ROM", 1, ENOSPC}}},
       {"the last write of INITIATE.ROM", {{FileCall::write, "INITIATE.ROM", 4, ENOSPC}}},
       {"INITIATE.ROM's close", {{FileCall::close, "INITIATE.ROM", 1, EIO}}},
+      {"INITIATE.ROM's flush to a failing device", {{FileCall::sync, "INITIATE.ROM", 1, EIO}}},
+      {"INITIATE.ROM's flush to a full device", {{FileCall::sync, "INITIATE.ROM", 1, ENOSPC}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -85,6 +88,10 @@ TEST(BuildStepsFaults, SubsystemStepFailsAtAnyReadWriteOrCloseError) {
        {"SUBSYS_B.ROM"}},
       {"SUBSYS_A.ROM's close", {{FileCall::close, "SUBSYS_A.ROM", 1, EIO}}, {"SUBSYS_B.ROM"}},
       {"the write of SUBSYS_B.ROM", {{FileCall::write, "SUBSYS_B.ROM", 1, ENOSPC}}, {}},
+      {"SUBSYSCG.ROM's flush to a failing device",
+       {{FileCall::sync, "SUBSYSCG.ROM", 1, EIO}},
+       {"SUBSYS_A.ROM", "SUBSYS_B.ROM"}},
+      {"SUBSYS_B.ROM's flush to a full device", {{FileCall::sync, "SUBSYS_B.ROM", 1, ENOSPC}}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -96,6 +103,49 @@ TEST(BuildStepsFaults, SubsystemStepFailsAtAnyReadWriteOrCloseError) {
       EXPECT_FALSE(files.exists(name)) << name;
     }
   }
+}
+
+// A file that holds nothing to flush (a pipe, a terminal, the null device) says so with EINVAL or
+// ENOTSUP: that is no failure. Every output is flushed once, before it is closed.
+TEST(BuildStepsFaults, OutputsThatCannotBeFlushedByTheirNatureAreNoFailure) {
+  for (int error : {EINVAL, ENOTSUP}) {
+    SCOPED_TRACE(std::strerror(error));
+    FakeFileSystem files;
+    std::vector<InjectedFault> faults;
+    for (const char* output : {"SUBSYSCG.ROM", "SUBSYS_A.ROM", "SUBSYS_B.ROM", "INITIATE.ROM"}) {
+      faults.push_back({FileCall::sync, output, 1, error});
+    }
+    add_inputs(files, faults);
+    EXPECT_TRUE(build_subsystem_images(false));
+    EXPECT_TRUE(build_initiator_image());
+    for (const char* output : {"SUBSYSCG.ROM", "SUBSYS_A.ROM", "SUBSYS_B.ROM", "INITIATE.ROM"}) {
+      EXPECT_EQ(files.calls(FileCall::sync, output), 1) << output;
+    }
+  }
+}
+
+// A file that an output's own open made is not emptied again: another run in the same folder may
+// have written it since, and emptying it would lose that.
+TEST(BuildStepsFaults, OutputThatTheOpenMadeIsNotEmptied) {
+  FakeFileSystem files;
+  std::vector<InjectedFault> faults;
+  for (const char* output : {"SUBSYSCG.ROM", "SUBSYS_A.ROM", "SUBSYS_B.ROM", "INITIATE.ROM"}) {
+    faults.push_back({FileCall::empty, output, 1, EIO});
+  }
+  add_inputs(files, faults);
+  EXPECT_TRUE(build_subsystem_images(false));
+  EXPECT_TRUE(build_initiator_image());
+}
+
+// A read that finds the end is the end, even where the file would give more later, as a terminal
+// does after ^D: what is typed after it must not land in the image.
+TEST(BuildStepsFaults, TheEndOfASourceIsRemembered) {
+  FakeFileSystem files;
+  add_inputs(files, {{FileCall::read, "BOOT_DOS.ROM", 1, 0, 0, true}});
+  ASSERT_TRUE(build_initiator_image());
+  EXPECT_EQ(files.calls(FileCall::read, "BOOT_DOS.ROM"), 1);
+  EXPECT_TRUE(same_bytes(files.bytes_at("INITIATE.ROM", 200 * 1024 + 512, 512),
+                         std::string(512, '\xFF')));
 }
 
 }  // namespace
