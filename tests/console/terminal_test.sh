@@ -12,9 +12,11 @@ source "$(dirname "$0")/screen.sh"
 cd "$work/files"
 "$make_samples"
 
-# The first of LC_ALL, LC_CTYPE and LANG that is set names the locale; xx_XX is installed nowhere.
+# The first of LC_ALL, LC_CTYPE and LANG that is set and not empty names the locale, whose codeset
+# ends at a modifier; xx_XX is installed nowhere.
 no_locale="env -u LC_ALL -u LC_CTYPE -u LANG"
-utf8_locales=("LANG=C.UTF-8" "LANG=xx_XX.UTF-8" "LC_CTYPE=xx_XX.utf8 LANG=C" "LC_ALL=xx_XX.UTF-8 LANG=C")
+utf8_locales=("LANG=C.UTF-8" "LANG=xx_XX.UTF-8" "LC_CTYPE=xx_XX.utf8 LANG=C" "LC_ALL=xx_XX.UTF-8 LANG=C"
+  "LC_ALL= LANG=C.UTF-8" "LANG=xx_XX.UTF-8@euro")
 for at in "${!utf8_locales[@]}"; do
   start_screen "utf8_$at" "cd '$work/files' && $no_locale ${utf8_locales[$at]} '$v2gen'"
   screen=$(wait_for_screen "utf8_$at" "[exit")
@@ -51,6 +53,17 @@ wait_for_screen piped "[exit 0]" >/dev/null
 stop_screen piped
 # script gives v2gen a terminal of its own, in the C locale, and keeps what reached it.
 (cd "$work/files" && LANG=C LC_ALL=C script -qec "'$v2gen'" /dev/null | tr -d '\r' >"$work/terminal.txt")
+# What reaches a UTF-8 terminal, byte for byte (a screen would hide a stray byte): a C1 control
+# as one '?' with nothing of it left, and a name's characters, whose bytes may be those of C1 in
+# an 8-bit set, unchanged.
+(cd "$work/files" && $no_locale LANG=C.UTF-8 script -qec "'$dummygen' x.dat \$'\\302\\2332J'; \
+'$dummygen' セーブ.dat 10" /dev/null | tr -d '\r' >"$work/utf8_terminal.txt")
+printf "dummygen: invalid size '?2J': expected a hexadecimal byte count\nGenarating 0x10 bytes of dummy file 'セーブ.dat'.\n" |
+  cmp -s - "$work/utf8_terminal.txt" || {
+  echo "FAIL: a UTF-8 terminal got other bytes:" >&2
+  od -c "$work/utf8_terminal.txt" >&2
+  failures=$((failures + 1))
+}
 for output in piped terminal; do
   if ! iconv -f CP932 -t UTF-8 "$work/$output.txt" | grep -qxF "$banner_line_2"; then
     echo "FAIL: the $output output does not hold banner line 2 in Shift-JIS" >&2
