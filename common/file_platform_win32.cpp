@@ -47,11 +47,9 @@ int errno_of(DWORD error) {
     case ERROR_FILENAME_EXCED_RANGE:
       return ENAMETOOLONG;
     case ERROR_INVALID_NAME:
-    case ERROR_INVALID_HANDLE:    // what cannot be flushed: a console
-    case ERROR_INVALID_FUNCTION:  // the null device
       return EINVAL;
-    case ERROR_NOT_SUPPORTED:
-      return ENOTSUP;
+    case ERROR_IO_DEVICE:
+      return EIO;
     default:
       return EACCES;
   }
@@ -174,7 +172,16 @@ bool file_sync(FileHandle file) {
   if (FlushFileBuffers(system_handle(file))) {
     return true;
   }
-  errno = errno_of(GetLastError());
+  switch (GetLastError()) {
+    case ERROR_INVALID_HANDLE:     // a console
+    case ERROR_INVALID_FUNCTION:   // the null device, a pipe
+    case ERROR_INVALID_PARAMETER:  // a device of the host, under Wine
+    case ERROR_NOT_SUPPORTED:
+      errno = EINVAL;
+      break;
+    default:
+      errno = errno_of(GetLastError());
+  }
   return false;
 }
 
