@@ -158,11 +158,17 @@ Stream open_stream(const char* path, OpenMode mode, KeptOpen& found) {
   if (file == no_file) {
     return nullptr;
   }
-  *stream = ByteStream{};
+  // Field by field: the buffer's bytes are never read before they are written.
   stream->in_use = true;
   stream->file = file;
   stream->writing = mode != OpenMode::read;
   stream->created = mode == OpenMode::write_kept && found == KeptOpen::created;
+  stream->yields_end = false;
+  stream->file_ended = false;
+  stream->error = 0;
+  stream->buffer_offset = 0;
+  stream->position = 0;
+  stream->filled = 0;
   return Stream(stream);
 }
 
