@@ -144,8 +144,8 @@ TEST(BuildStepsFaults, TheEndOfASourceIsRemembered) {
   add_inputs(files, {{FileCall::read, "BOOT_DOS.ROM", 1, 0, 0, true}});
   ASSERT_TRUE(build_initiator_image());
   EXPECT_EQ(files.calls(FileCall::read, "BOOT_DOS.ROM"), 1);
-  EXPECT_TRUE(same_bytes(files.bytes_at("INITIATE.ROM", 200 * 1024 + 512, 512),
-                         std::string(512, '\xFF')));
+  EXPECT_TRUE(
+      same_bytes(files.bytes_at("INITIATE.ROM", 200 * 1024 + 512, 512), std::string(512, '\xFF')));
 }
 
 }  // namespace
