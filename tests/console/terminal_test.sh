@@ -56,7 +56,7 @@ stop_screen piped
 # What reaches a UTF-8 terminal, byte for byte (a screen would hide a stray byte): a C1 control
 # as one '?' with nothing of it left, and a name's characters, whose bytes may be those of C1 in
 # an 8-bit set, unchanged.
-(cd "$work/files" && $no_locale LANG=C.UTF-8 script -qec "'$dummygen' x.dat \$'\\302\\2332J'; \
+(cd "$work/files" && $no_locale LANG=C.UTF-8 SHELL=/bin/sh script -qec "'$dummygen' x.dat \"\$(printf '\\302\\2332J')\"; \
 '$dummygen' セーブ.dat 10" /dev/null | tr -d '\r' >"$work/utf8_terminal.txt")
 printf "dummygen: invalid size '?2J': expected a hexadecimal byte count\nGenarating 0x10 bytes of dummy file 'セーブ.dat'.\n" |
   cmp -s - "$work/utf8_terminal.txt" || {
