@@ -167,6 +167,25 @@ Redirection with_memory(std::uint64_t limit) {
   return redirection;
 }
 
+// Runs attempt(limit) for every limit from the smallest at which the program starts (run alone
+// in an empty folder, it ends with started_status) up to the first for which attempt says that
+// the run succeeded, a page further each time.
+template <typename Attempt>
+void sweep_memory_limits(const char* program, int started_status, Attempt attempt) {
+  const std::uint64_t start = smallest_limit([&](std::uint64_t limit) {
+    TempFolder empty;
+    return run_process(program, {}, empty.path(), with_memory(limit)).status == started_status;
+  });
+  int runs = 0;
+  for (std::uint64_t limit = start;; limit += 4096, ++runs) {
+    SCOPED_TRACE("a limit of " + std::to_string(limit / 1024) + " KiB");
+    ASSERT_LT(runs, 4096) << "no limit up to here let the program succeed";
+    if (attempt(limit)) {
+      return;
+    }
+  }
+}
+
 // From the smallest limit at which v2gen starts up to the first at which it succeeds, every run
 // ends as the rules say: no signal, and either the whole set or "Error!" with no file harmed.
 TEST(PosixCorners, V2genUnderEveryMemoryLimitSucceedsOrFailsCleanly) {
@@ -174,24 +193,16 @@ TEST(PosixCorners, V2genUnderEveryMemoryLimitSucceedsOrFailsCleanly) {
     GTEST_SKIP() << "the sanitizers map more memory than any limit allows";
   }
   V1Inputs inputs;
-  const std::uint64_t start = smallest_limit([](std::uint64_t limit) {
-    TempFolder empty;
-    return run_process(V2GEN_PROGRAM, {}, empty.path(), with_memory(limit)).status == 1;
-  });
-  int runs = 0;
-  for (std::uint64_t limit = start;; limit += 4096, ++runs) {
-    SCOPED_TRACE("a limit of " + std::to_string(limit / 1024) + " KiB");
-    ASSERT_LT(runs, 4096) << "no limit up to here let v2gen succeed";
+  sweep_memory_limits(V2GEN_PROGRAM, 1, [&](std::uint64_t limit) {
     TempFolder folder;
     inputs.write_to(folder.path());
     write_file(folder / "INITIATE.ROM", "an earlier image");
     ProcessResult result = run_process(V2GEN_PROGRAM, {}, folder.path(), with_memory(limit));
     if (result.status == 0) {
-      Contents expected = inputs.everything();
-      EXPECT_TRUE(folder_holds(folder.path(), expected));
-      break;
+      EXPECT_TRUE(folder_holds(folder.path(), inputs.everything()));
+      return true;
     }
-    ASSERT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_TRUE(ends_with(result.out, failure_out_end)) << result.out;
     Contents before = inputs.files();
     before["INITIATE.ROM"] = "an earlier image";
@@ -199,22 +210,15 @@ TEST(PosixCorners, V2genUnderEveryMemoryLimitSucceedsOrFailsCleanly) {
     after_first_step["INITIATE.ROM"] = "an earlier image";
     const Contents found = folder_contents(folder.path());
     EXPECT_TRUE(found == before || found == after_first_step) << "a file harmed";
-  }
-  RecordProperty("runs_before_success", runs);
+    return result.status != 1;
+  });
 }
 
 TEST(PosixCorners, DummygenUnderEveryMemoryLimitSucceedsOrFailsCleanly) {
   if (!can_limit_address_space()) {
     GTEST_SKIP() << "the sanitizers map more memory than any limit allows";
   }
-  const std::uint64_t start = smallest_limit([](std::uint64_t limit) {
-    TempFolder empty;
-    return run_process(DUMMYGEN_PROGRAM, {}, empty.path(), with_memory(limit)).status == 255;
-  });
-  int runs = 0;
-  for (std::uint64_t limit = start;; limit += 4096, ++runs) {
-    SCOPED_TRACE("a limit of " + std::to_string(limit / 1024) + " KiB");
-    ASSERT_LT(runs, 4096) << "no limit up to here let dummygen succeed";
+  sweep_memory_limits(DUMMYGEN_PROGRAM, 255, [](std::uint64_t limit) {
     TempFolder folder;
     write_file(folder / "save.dat", "an earlier file");
     ProcessResult result =
@@ -222,12 +226,13 @@ TEST(PosixCorners, DummygenUnderEveryMemoryLimitSucceedsOrFailsCleanly) {
     if (result.status == 0) {
       EXPECT_EQ(result.out, "Genarating 0x100 bytes of dummy file 'save.dat'.\n");
       EXPECT_TRUE(folder_holds(folder.path(), {{"save.dat", std::string(256, '\0')}}));
-      break;
+      return true;
     }
-    ASSERT_EQ(result.status, 255) << result.err;
+    EXPECT_EQ(result.status, 255) << result.err;
     EXPECT_NE(result.err, "");
     EXPECT_TRUE(folder_holds(folder.path(), {{"save.dat", "an earlier file"}}));
-  }
+    return result.status != 255;
+  });
 }
 
 // An output that is a FIFO is written when somebody reads it, and fails at once when nobody does,

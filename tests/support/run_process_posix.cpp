@@ -23,6 +23,14 @@ std::string read_all(std::FILE* file) {
   return bytes;
 }
 
+// Sets a limit of the process, soft and hard; none where bytes is 0.
+bool limit_to(int resource, std::uint64_t bytes) {
+  struct rlimit limit {};
+  limit.rlim_cur = bytes;
+  limit.rlim_max = bytes;
+  return bytes == 0 || setrlimit(resource, &limit) == 0;
+}
+
 // Only system calls between fork and exec: tests may start programs from several threads.
 [[noreturn]] void run_child(const char* program, char* const argv[], const char* folder,
                             const Redirection& redirection, int out, int err) {
@@ -46,21 +54,9 @@ std::string read_all(std::FILE* file) {
   default_action.sa_handler = SIG_DFL;
   sigaction(SIGPIPE, &default_action, nullptr);
   sigaction(SIGXFSZ, &default_action, nullptr);
-  if (redirection.file_size_limit != 0) {
-    struct rlimit limit {};
-    limit.rlim_cur = redirection.file_size_limit;
-    limit.rlim_max = redirection.file_size_limit;
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
-      _exit(126);
-    }
-  }
-  if (redirection.address_space_limit != 0) {
-    struct rlimit limit {};
-    limit.rlim_cur = redirection.address_space_limit;
-    limit.rlim_max = redirection.address_space_limit;
-    if (setrlimit(RLIMIT_AS, &limit) != 0) {
-      _exit(126);
-    }
+  if (!limit_to(RLIMIT_FSIZE, redirection.file_size_limit) ||
+      !limit_to(RLIMIT_AS, redirection.address_space_limit)) {
+    _exit(126);
   }
   if (input < 0 || out < 0 || dup2(input, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
       chdir(folder) != 0) {
