@@ -75,22 +75,29 @@ HANDLE open_console(const wchar_t* name) {
                      nullptr, OPEN_EXISTING, 0, nullptr);
 }
 
-// What the console that this process is attached to shows.
-std::string screen_text() {
-  HANDLE output = open_console(L"CONOUT$");
+// What a console shows, read through a handle to its screen.
+std::string screen_text(HANDLE output) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   std::wstring text;
-  if (output != INVALID_HANDLE_VALUE && GetConsoleScreenBufferInfo(output, &info)) {
+  if (GetConsoleScreenBufferInfo(output, &info)) {
     DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
     text.resize(cells);
     DWORD read = 0;
     ReadConsoleOutputCharacterW(output, text.data(), cells, COORD{0, 0}, &read);
     text.resize(read);
   }
-  if (output != INVALID_HANDLE_VALUE) {
-    CloseHandle(output);
-  }
   return narrow(text);
+}
+
+// What the console that this process is attached to shows.
+std::string screen_text() {
+  HANDLE output = open_console(L"CONOUT$");
+  if (output == INVALID_HANDLE_VALUE) {
+    return "";
+  }
+  std::string text = screen_text(output);
+  CloseHandle(output);
+  return text;
 }
 
 // Presses and lets go of a key in the console that this process is attached to.
@@ -241,24 +248,55 @@ TEST_F(ConsoleWindowTest, NoWaitWithoutAWindowOfItsOwnOrWithAStreamRedirected) {
   }
 }
 
-// A console window of its own (see WindowOfItsOwnWaitsForAKey), with only standard error
-// redirected: the request to press a key would go to the window, yet the run's text is partly in
-// the file, and whoever redirected it is not at the window.
-TEST_F(ConsoleWindowTest, WindowOfItsOwnWithStandardErrorRedirectedDoesNotWait) {
-  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-  HANDLE error_file = CreateFileW((folder_ / "stderr.txt").wstring().c_str(), GENERIC_WRITE,
-                                  FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0, nullptr);
-  ASSERT_NE(error_file, INVALID_HANDLE_VALUE);
-  OwnConsole console;
-  ASSERT_TRUE(console.ready());
-  STARTUPINFOW handles = console.handles;
-  handles.hStdError = error_file;
-  Child v2gen(V2GEN_PROGRAM, "", 0, folder_.path(), &handles);
-  FreeConsole();
+// A console window of its own (see WindowOfItsOwnWaitsForAKey) with one of its streams redirected
+// to a file: whoever redirected it is not at the window, and the run's text is partly in the
+// file. v2gen ends by itself and never asks for a key, neither in the window nor in the file.
+TEST_F(ConsoleWindowTest, WindowOfItsOwnWithAStreamRedirectedDoesNotWait) {
+  const struct {
+    const char* what;
+    HANDLE STARTUPINFOW::*stream;
+    DWORD access;
+  } cases[] = {
+      {"standard input from a file", &STARTUPINFOW::hStdInput, GENERIC_READ},
+      {"standard output to a file", &STARTUPINFOW::hStdOutput, GENERIC_WRITE},
+      {"standard error to a file", &STARTUPINFOW::hStdError, GENERIC_WRITE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(folder_ / "INITIATE.ROM");
+    const std::filesystem::path file = folder_ / (std::string(c.what) + ".txt");
+    write_file(file, "");
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    HANDLE redirected = CreateFileW(file.wstring().c_str(), c.access, FILE_SHARE_READ, &inherited,
+                                    OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(redirected, INVALID_HANDLE_VALUE);
+    OwnConsole console;
+    ASSERT_TRUE(console.ready());
+    STARTUPINFOW handles = console.handles;
+    handles.*c.stream = redirected;
+    Child v2gen(V2GEN_PROGRAM, "", 0, folder_.path(), &handles);
+    FreeConsole();
+    ASSERT_TRUE(v2gen.started());
+    EXPECT_TRUE(v2gen.ended_within(end_limit_ms)) << "it waits for a key";
+    EXPECT_EQ(v2gen.exit_code(), 0u);
+    CloseHandle(redirected);
+    const std::string shown = screen_text(console.output) + read_file(file);
+    EXPECT_NE(shown.find("Succeed to generate V2 files!"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find(wait_line), std::string::npos) << shown;
+  }
+}
+
+// A console window of its own that nobody can see (started hidden, as some launchers do): there is
+// nobody to press a key.
+TEST_F(ConsoleWindowTest, HiddenWindowOfItsOwnDoesNotWait) {
+  STARTUPINFOW hidden{};
+  hidden.cb = sizeof hidden;
+  hidden.dwFlags = STARTF_USESHOWWINDOW;
+  hidden.wShowWindow = SW_HIDE;
+  Child v2gen(V2GEN_PROGRAM, "", CREATE_NEW_CONSOLE, folder_.path(), &hidden);
   ASSERT_TRUE(v2gen.started());
-  EXPECT_TRUE(v2gen.ended_within(end_limit_ms)) << "it waits although standard error is a file";
+  EXPECT_TRUE(v2gen.ended_within(end_limit_ms)) << "it waits for a key in a hidden window";
   EXPECT_EQ(v2gen.exit_code(), 0u);
-  CloseHandle(error_file);
 }
 
 // A console obeys control characters as commands, so a name's show as '?' there; the file keeps

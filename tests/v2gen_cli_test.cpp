@@ -435,17 +435,19 @@ TEST_F(V2genTest, SubsysAAndBThroughALinkThatLeadsNowhereToEachOtherWork) {
 
 // SUBSYS_B.ROM comes from the bytes read out of SUBSYS_C.ROM, not from SUBSYS_A.ROM read back:
 // with SUBSYS_A.ROM a link to the null device, it would be empty.
+// A device holds no bytes to lose, so it is not emptied either: emptying the null device fails.
 TEST_F(V2genTest, SubsysBIsRightWhateverBecomesOfSubsysA) {
-  if (!can_link_to_full_device()) {
+  const std::string device = null_device_link_target();
+  if (device.empty()) {
     GTEST_SKIP() << "needs a symbolic link to a device";
   }
   write_inputs();
-  std::filesystem::create_symlink(null_device, folder_ / "SUBSYS_A.ROM");
+  make_symbolic_link(device, folder_ / "SUBSYS_A.ROM");
   ProcessResult result = run();
   EXPECT_EQ(result.out, banner + success_line);
   EXPECT_EQ(result.status, 0);
   Contents contents = everything();
-  contents["SUBSYS_A.ROM"] = "<link to " + std::string(null_device) + ">";
+  contents["SUBSYS_A.ROM"] = shown_link(device, "");
   EXPECT_TRUE(folder_holds(folder_.path(), contents));
 }
 

@@ -51,6 +51,10 @@ void make_link_that_leads_nowhere(const std::string& target, const std::filesyst
 // made through it appears at the far end).
 std::string shown_link_that_leads_nowhere(const std::string& target);
 
+// The null device as the target of a symbolic link that make_symbolic_link makes: /dev/null, the
+// host's under Wine, or "" where no such link can be made (Windows itself).
+std::string null_device_link_target();
+
 // Whether the tests can make a symbolic link to the full device. Windows lets only privileged
 // users make links.
 bool can_link_to_full_device();

@@ -44,6 +44,8 @@ std::string shown_link_that_leads_nowhere(const std::string& target) {
   return shown_link(target, "");
 }
 
+std::string null_device_link_target() { return null_device; }
+
 bool can_link_to_full_device() { return true; }
 
 std::uint64_t allocated_bytes(const std::filesystem::path& file) {

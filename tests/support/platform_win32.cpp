@@ -125,6 +125,9 @@ void make_link_that_leads_nowhere(const std::string& target, const std::filesyst
 
 std::string shown_link_that_leads_nowhere(const std::string&) { return ""; }
 
+// Under Wine, where the host's devices show through drive Z:, the host makes the link.
+std::string null_device_link_target() { return full_device().empty() ? "" : "/dev/null"; }
+
 bool can_link_to_full_device() { return false; }
 
 std::uint64_t allocated_bytes(const std::filesystem::path& file) {
