@@ -9,11 +9,13 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
 
+#include "platform.h"
 #include "run_process.h"
 #include "test_files.h"
 #include "v2_images.h"
@@ -271,6 +273,61 @@ TEST(PosixCorners, DummygenIntoAFifoWithoutAReaderFailsAtOnce) {
   EXPECT_EQ(result.status, 255);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, std::string(std::strerror(ENXIO)) + "\n");
+}
+
+// An ext2 file system on a loop device whose backing file lives on a tmpfs too small for it: what
+// is written is taken at once, and lost when the kernel writes it back, as on a failing card.
+class DeviceThatLosesWrites {
+ public:
+  DeviceThatLosesWrites() : backing_(5 << 20) {
+    if (!backing_.mounted()) {
+      why_not_ = backing_.why_not();
+      return;
+    }
+    const std::string image = (backing_.path() / "image").string();
+    write_file(image, "");
+    fs::resize_file(image, std::uint64_t{64} << 20);
+    if (std::system(("mkfs.ext2 -q -F '" + image + "' >/dev/null 2>&1").c_str()) != 0) {
+      why_not_ = "needs mkfs.ext2 (e2fsprogs)";
+    } else if (std::system(("mount -o loop '" + image + "' '" + folder_.path().string() +
+                            "' >/dev/null 2>&1")
+                               .c_str()) != 0) {
+      why_not_ = "cannot mount a loop device here";
+    } else {
+      mounted_ = true;
+    }
+  }
+  ~DeviceThatLosesWrites() {
+    if (mounted_) {
+      std::system(("umount '" + folder_.path().string() + "'").c_str());
+    }
+  }
+  DeviceThatLosesWrites(const DeviceThatLosesWrites&) = delete;
+  DeviceThatLosesWrites& operator=(const DeviceThatLosesWrites&) = delete;
+
+  const std::string& why_not() const { return why_not_; }
+  const fs::path& path() const { return folder_.path(); }
+
+ private:
+  SmallFileSystem backing_;
+  TempFolder folder_;
+  std::string why_not_;
+  bool mounted_ = false;
+};
+
+// "Succeed" only once the bytes are on the device: a write-back that fails is an error.
+TEST(PosixCorners, WriteBackThatFailsIsAnError) {
+  DeviceThatLosesWrites device;
+  if (!device.why_not().empty()) {
+    GTEST_SKIP() << device.why_not();
+  }
+  V1Inputs inputs;
+  inputs.initiator = pattern_bytes(3 << 20, 74);
+  inputs.write_to(device.path());
+  ASSERT_EQ(std::system("sync"), 0);
+  ProcessResult result = run_process(V2GEN_PROGRAM, {}, device.path());
+  EXPECT_TRUE(ends_with(result.out, failure_out_end)) << result.out;
+  EXPECT_EQ(result.status, 1);
 }
 
 }  // namespace
