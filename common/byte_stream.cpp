@@ -24,7 +24,7 @@ struct ByteStream {
   FileHandle file;
   bool writing;
   bool created;                 // write streams: the open made the file
-  bool yields_end;              // read streams: read_byte yields end_marker; cleared by seek_to
+  bool yields_end;              // read streams: reads find nothing until seek_to
   bool file_ended;              // read streams: the file gave no more bytes, so none is asked for
   int error;                    // errno of the first failed read or write
   std::uint64_t buffer_offset;  // read streams: file offset of buffer[0]
@@ -239,31 +239,18 @@ bool stream_identity(const ByteStream& stream, FileIdentity& identity) {
   return file_handle_identity(stream.file, identity);
 }
 
-void discard_stream(Stream stream, const char* path) {
+void remove_created(Stream stream, const char* path) {
   if (stream->created) {
     file_remove_created(stream->file, path);
   }
   stream.reset();
 }
 
-int read_byte(ByteStream& source) {
-  if (source.yields_end) {
-    return end_marker;
-  }
-  if (source.position == source.filled && !refill(source)) {
-    source.yields_end = true;
-    return end_marker;
-  }
-  return source.buffer[source.position++];
-}
-
-int write_byte(int value, ByteStream& destination) {
+void write_byte(ByteStream& destination, int value) {
   if (destination.position == buffer_size) {
     flush(destination);
   }
-  auto byte = static_cast<unsigned char>(value & 0xFF);
-  destination.buffer[destination.position++] = byte;
-  return destination.error == 0 ? byte : end_marker;
+  destination.buffer[destination.position++] = static_cast<unsigned char>(value & 0xFF);
 }
 
 void seek_to(ByteStream& source, std::uint64_t offset) {
@@ -310,26 +297,6 @@ std::uint64_t copy_to_end(ByteStream& source, ByteStream& destination) {
   return copied;
 }
 
-bool copy_file(const char* source_path, const char* destination_path) {
-  Stream source = open_read(source_path);
-  if (!source) {
-    return false;
-  }
-  Stream destination = open_write(destination_path);
-  if (!destination) {
-    return false;
-  }
-  copy_to_end(*source, *destination);
-  bool read = close_stream(std::move(source));
-  int read_error = errno;
-  bool written = close_stream(std::move(destination));
-  if (!read) {
-    // The first failure is the one that tells what went wrong.
-    errno = read_error;
-  }
-  return read && written;
-}
-
 void copy_counted(ByteStream& source, ByteStream& destination, std::uint64_t count) {
   while (count > 0 && destination.error == 0) {
     if (source.yields_end || (source.position == source.filled && !refill(source))) {
@@ -345,15 +312,11 @@ void copy_counted(ByteStream& source, ByteStream& destination, std::uint64_t cou
   }
 }
 
-void fill_zero(ByteStream& destination, std::int64_t count) {
-  if (count <= 0) {
-    return;
-  }
-  auto zeros = static_cast<std::uint64_t>(count);
-  if (zeros >= allocation_threshold && destination.error == 0) {
+void fill_zero(ByteStream& destination, std::uint32_t count) {
+  if (count >= allocation_threshold && destination.error == 0) {
     flush(destination);
     errno = 0;
-    switch (file_allocate_zeros(destination.file, zeros)) {
+    switch (file_allocate_zeros(destination.file, count)) {
       case ZeroAllocation::done:
         return;
       case ZeroAllocation::failed:
@@ -363,7 +326,7 @@ void fill_zero(ByteStream& destination, std::int64_t count) {
         break;
     }
   }
-  fill_bytes(destination, 0x00, zeros);
+  fill_bytes(destination, 0x00, count);
 }
 
 void read_counted(ByteStream& source, unsigned char* bytes, std::size_t count) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "byte_stream.h"
+#include "copy_whole_file.h"
 #include "fake_file_system.h"
 #include "test_files.h"
 
@@ -19,13 +20,13 @@ constexpr std::size_t block = 64 * 1024;
 struct Case {
   const char* what;
   std::vector<InjectedFault> faults;
-  bool copied;    // copy_file's result
+  bool copied;    // copy_whole_file's result
   int error = 0;  // errno after a failed copy
 };
 
 // A source of two stream buffers and a bit: the first block goes straight from the source's
 // buffer to the system, the rest through the destination's.
-TEST(ByteStreamFaults, CopyFileReportsEveryFailureAndFinishesEveryPartialCall) {
+TEST(ByteStreamFaults, CopyReportsEveryFailureAndFinishesEveryPartialCall) {
   const std::string source = pattern_bytes(2 * block + 1000, 40);
   const Case cases[] = {
       {"nothing fails", {}, true},
@@ -58,7 +59,7 @@ TEST(ByteStreamFaults, CopyFileReportsEveryFailureAndFinishesEveryPartialCall) {
     }
 
     errno = 0;
-    const bool copied = copy_file("in", "out");
+    const bool copied = copy_whole_file("in", "out");
 
     EXPECT_EQ(copied, c.copied);
     EXPECT_EQ(files.open_files(), 0u);
@@ -84,7 +85,7 @@ TEST(ByteStreamFaults, NothingIsWrittenAfterTheFirstFailedWrite) {
       {"write_byte",
        [](ByteStream&, ByteStream& out) {
          for (std::size_t count = 0; count < 3 * block; ++count) {
-           write_byte(1, out);
+           write_byte(out, 1);
          }
        }},
   };
@@ -117,26 +118,32 @@ TEST(ByteStreamFaults, WriteByteFlushesEachFullBuffer) {
   Stream destination = open_write("out");
   ASSERT_TRUE(destination);
   for (char byte : bytes) {
-    write_byte(static_cast<unsigned char>(byte), *destination);
+    write_byte(*destination, static_cast<unsigned char>(byte));
   }
   ASSERT_TRUE(close_stream(std::move(destination)));
   EXPECT_TRUE(same_bytes(files.bytes("out"), bytes));
 }
 
-// The largest count, in full, whether the file system allocates the zeros or they are written.
-TEST(ByteStreamFaults, FillZeroWritesTheLargestCountInFull) {
-  const std::int64_t largest = 0xFFFFFFFF;
-  for (bool allocated : {true, false}) {
-    SCOPED_TRACE(allocated ? "allocated by the file system" : "written");
-    FakeFileSystem files;
-    files.allow_allocation(allocated);
-    Stream destination = open_write("big");
-    ASSERT_TRUE(destination);
-    fill_zero(*destination, largest);
-    ASSERT_TRUE(close_stream(std::move(destination)));
-    EXPECT_EQ(files.size("big"), static_cast<std::uint64_t>(largest));
-    EXPECT_TRUE(files.only_zeros("big"));
-    EXPECT_EQ(files.calls(FileCall::write, "big"), allocated ? 0 : (largest + block - 1) / block);
+// Every count that dummygen takes, in full, up to the largest, whether the file system allocates
+// the zeros or they are written: a count taken as signed somewhere on the way leaves the upper
+// half empty.
+TEST(ByteStreamFaults, FillZeroWritesEveryCountInFull) {
+  for (std::uint32_t count : {0u, 1u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+    for (bool allocated : {true, false}) {
+      SCOPED_TRACE(std::to_string(count) + (allocated ? ", allocated by the file system" : ""));
+      FakeFileSystem files;
+      files.allow_allocation(allocated);
+      Stream destination = open_write("big");
+      ASSERT_TRUE(destination);
+      fill_zero(*destination, count);
+      ASSERT_TRUE(close_stream(std::move(destination)));
+      EXPECT_EQ(files.size("big"), count);
+      EXPECT_TRUE(files.only_zeros("big"));
+      if (count == 0xFFFFFFFFu) {
+        const auto blocks = static_cast<int>((std::uint64_t{count} + block - 1) / block);
+        EXPECT_EQ(files.calls(FileCall::write, "big"), allocated ? 0 : blocks);
+      }
+    }
   }
 }
 

@@ -80,10 +80,12 @@ TEST_F(ByteStreamSignals, ReadsFromASlowWriterAreFinished) {
     InterruptingTimer timer;
     Stream source = open_read(fifo_.c_str());
     ASSERT_TRUE(source) << std::strerror(errno);
-    for (int byte = read_byte(*source); byte != end_marker; byte = read_byte(*source)) {
-      read += static_cast<char>(byte);
-    }
+    Stream copy = open_write((folder_ / "copy").string().c_str());
+    ASSERT_TRUE(copy) << std::strerror(errno);
+    copy_to_end(*source, *copy);
     EXPECT_TRUE(close_stream(std::move(source)));
+    EXPECT_TRUE(close_stream(std::move(copy)));
+    read = read_file(folder_ / "copy");
   }
   EXPECT_TRUE(ended_well(writer));
   EXPECT_TRUE(same_bytes(read, bytes_));

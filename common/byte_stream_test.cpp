@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "copy_whole_file.h"
 #include "platform.h"
 #include "test_files.h"
 
@@ -26,6 +27,22 @@ class ByteStreamTest : public ::testing::Test {
     return read_file(folder_ / "out");
   }
 
+  // What copy_to_end takes from the source's position to its end.
+  std::string rest_of(ByteStream& source) {
+    std::uint64_t copied = 0;
+    const std::string written =
+        written_by([&](ByteStream& out) { copied = copy_to_end(source, out); });
+    EXPECT_EQ(copied, written.size());
+    return written;
+  }
+
+  // The next count bytes as read_counted gives them, padding_byte beyond the end.
+  static std::string next_bytes(ByteStream& source, std::size_t count) {
+    std::string bytes(count, '\0');
+    read_counted(source, reinterpret_cast<unsigned char*>(bytes.data()), count);
+    return bytes;
+  }
+
   Stream reader_of(const std::string& bytes) {
     write_file(folder_ / "in", bytes);
     Stream source = open_read(path("in").c_str());
@@ -36,32 +53,34 @@ class ByteStreamTest : public ::testing::Test {
   TempFolder folder_;
 };
 
-TEST_F(ByteStreamTest, EmptyFileYieldsEndMarkerOnEveryRead) {
+// Reads at the end find nothing: no bytes for copy_to_end, padding for read_counted, again and
+// again.
+TEST_F(ByteStreamTest, EmptyFileGivesNothingOnEveryRead) {
   Stream source = reader_of("");
   for (int read = 0; read < 3; ++read) {
-    EXPECT_EQ(read_byte(*source), end_marker);
+    EXPECT_EQ(rest_of(*source), "");
+    EXPECT_EQ(next_bytes(*source, 2), "\xFF\xFF");
   }
   EXPECT_TRUE(close_stream(std::move(source)));
 }
 
 TEST_F(ByteStreamTest, EndStateLastsUntilSeek) {
   Stream source = reader_of("AB");
-  EXPECT_EQ(read_byte(*source), 'A');
-  EXPECT_EQ(read_byte(*source), 'B');
-  EXPECT_EQ(read_byte(*source), end_marker);
-  EXPECT_EQ(read_byte(*source), end_marker);
+  EXPECT_EQ(rest_of(*source), "AB");
+  EXPECT_EQ(rest_of(*source), "");
+  EXPECT_EQ(next_bytes(*source, 1), "\xFF");
+  struct Case {
+    std::uint64_t offset;
+    const char* rest;
+  };
+  for (Case c :
+       {Case{0, "AB"}, Case{1, "B"}, Case{2, ""}, Case{3, ""}, Case{1000, ""}, Case{0, "AB"}}) {
+    seek_to(*source, c.offset);
+    EXPECT_EQ(rest_of(*source), c.rest) << c.offset;
+  }
   seek_to(*source, 0);
-  EXPECT_EQ(read_byte(*source), 'A');
-  seek_to(*source, 1);
-  EXPECT_EQ(read_byte(*source), 'B');
-  seek_to(*source, 2);
-  EXPECT_EQ(read_byte(*source), end_marker);
-  seek_to(*source, 3);
-  EXPECT_EQ(read_byte(*source), end_marker);
-  seek_to(*source, 1000);
-  EXPECT_EQ(read_byte(*source), end_marker);
-  seek_to(*source, 0);
-  EXPECT_EQ(read_byte(*source), 'A');
+  EXPECT_EQ(next_bytes(*source, 3), "AB\xFF");
+  EXPECT_EQ(rest_of(*source), "");
   EXPECT_TRUE(close_stream(std::move(source)));
 }
 
@@ -71,17 +90,19 @@ TEST_F(ByteStreamTest, SeekReadsTheByteAtTheOffsetAnywhereInALargeFile) {
   Stream source = reader_of(bytes);
   for (std::uint64_t offset : {0u, 65535u, 65536u, 200000u, 10u, 299999u, 131072u, 5u}) {
     seek_to(*source, offset);
-    EXPECT_EQ(read_byte(*source), static_cast<unsigned char>(bytes[offset])) << offset;
+    EXPECT_EQ(next_bytes(*source, 1), bytes.substr(offset, 1)) << offset;
   }
+  seek_to(*source, 299990);
+  EXPECT_EQ(rest_of(*source), bytes.substr(299990));
   seek_to(*source, 300000);
-  EXPECT_EQ(read_byte(*source), end_marker);
+  EXPECT_EQ(rest_of(*source), "");
   EXPECT_TRUE(close_stream(std::move(source)));
 }
 
 TEST_F(ByteStreamTest, WriteByteStoresTheLowEightBits) {
   const std::string written = written_by([](ByteStream& out) {
     for (int value : {-1, 0x160, 256, 0x41, 255}) {
-      write_byte(value, out);
+      write_byte(out, value);
     }
   });
   EXPECT_EQ(written, std::string("\xFF\x60\x00\x41\xFF", 5));
@@ -90,12 +111,9 @@ TEST_F(ByteStreamTest, WriteByteStoresTheLowEightBits) {
 TEST_F(ByteStreamTest, LineEndsAndEndOfTextPassUnchanged) {
   const std::string bytes("\x0D\x0A\x0A\x1A\xFF\x0D", 6);
   Stream source = reader_of(bytes);
-  const std::string written = written_by([&](ByteStream& out) {
-    for (int byte = read_byte(*source); byte != end_marker; byte = read_byte(*source)) {
-      write_byte(byte, out);
-    }
-  });
-  EXPECT_EQ(written, bytes);
+  EXPECT_EQ(rest_of(*source), bytes);
+  seek_to(*source, 0);
+  EXPECT_EQ(next_bytes(*source, bytes.size()), bytes);
   EXPECT_TRUE(close_stream(std::move(source)));
 }
 
@@ -116,68 +134,64 @@ TEST_F(ByteStreamTest, CopyCountedAdvancesOverWhatItCopied) {
   Stream source = reader_of(bytes);
   const std::string written = written_by([&](ByteStream& out) {
     copy_counted(*source, out, 70000);
-    write_byte(read_byte(*source), out);
+    write_byte(out, static_cast<unsigned char>(next_bytes(*source, 1)[0]));
     copy_counted(*source, out, 1);
   });
   EXPECT_TRUE(same_bytes(written, bytes.substr(0, 70002)));
   EXPECT_TRUE(close_stream(std::move(source)));
 }
 
-TEST_F(ByteStreamTest, FillZeroWritesCountZerosAndNothingForZeroOrLess) {
-  struct Case {
-    std::int64_t count;
-    std::size_t zeros;
-  };
-  for (Case c : {Case{0, 0}, Case{-1, 0}, Case{5, 5}, Case{-2147483648LL, 0}, Case{70000, 70000}}) {
+TEST_F(ByteStreamTest, FillZeroWritesCountZeros) {
+  for (std::uint32_t count : {0u, 5u, 70000u}) {
     const std::string written = written_by([&](ByteStream& out) {
-      write_byte('<', out);
-      fill_zero(out, c.count);
-      write_byte('>', out);
+      write_byte(out, '<');
+      fill_zero(out, count);
+      write_byte(out, '>');
     });
-    EXPECT_EQ(written, "<" + std::string(c.zeros, '\0') + ">") << c.count;
+    EXPECT_EQ(written, "<" + std::string(count, '\0') + ">") << count;
   }
 }
 
 // Large runs may be allocated by the file system instead of written: they must read back as
 // zeros in the right place, with the file's space really taken.
 TEST_F(ByteStreamTest, LargeZeroFillReadsBackAsZerosAndIsNotSparse) {
-  const std::int64_t count = 3 * 1024 * 1024 + 7;
+  const std::uint32_t count = 3 * 1024 * 1024 + 7;
   const std::string written = written_by([&](ByteStream& out) {
-    write_byte('<', out);
+    write_byte(out, '<');
     fill_zero(out, count);
-    write_byte('>', out);
+    write_byte(out, '>');
   });
   EXPECT_TRUE(same_bytes(written, "<" + std::string(count, '\0') + ">"));
   EXPECT_GE(allocated_bytes(folder_ / "out"), static_cast<std::uint64_t>(count));
 }
 
-TEST_F(ByteStreamTest, CopyFileCopiesEveryByteValueAndEmptyFiles) {
+TEST_F(ByteStreamTest, WholeCopyCopiesEveryByteValueAndEmptyFiles) {
   std::string every_value;
   for (int value = 0; value < 256; ++value) {
     every_value += static_cast<char>(value);
   }
   for (const std::string& bytes : {every_value, std::string(), pattern_bytes(150000, 4)}) {
     write_file(folder_ / "source", bytes);
-    ASSERT_TRUE(copy_file(path("source").c_str(), path("copy").c_str()));
+    ASSERT_TRUE(copy_whole_file(path("source").c_str(), path("copy").c_str()));
     EXPECT_TRUE(same_bytes(read_file(folder_ / "copy"), bytes));
   }
 }
 
-TEST_F(ByteStreamTest, CopyFileWithMissingSourceLeavesTheDestinationAlone) {
+TEST_F(ByteStreamTest, WholeCopyWithMissingSourceLeavesTheDestinationAlone) {
   write_file(folder_ / "copy", "keep");
-  EXPECT_FALSE(copy_file(path("missing").c_str(), path("copy").c_str()));
+  EXPECT_FALSE(copy_whole_file(path("missing").c_str(), path("copy").c_str()));
   EXPECT_EQ(read_file(folder_ / "copy"), "keep");
-  EXPECT_FALSE(copy_file(path("missing").c_str(), path("new").c_str()));
+  EXPECT_FALSE(copy_whole_file(path("missing").c_str(), path("new").c_str()));
   EXPECT_FALSE(std::filesystem::exists(folder_ / "new"));
 }
 
-TEST_F(ByteStreamTest, CopyFileFailsWhenTheDestinationCannotBeOpenedOrWritten) {
+TEST_F(ByteStreamTest, WholeCopyFailsWhenTheDestinationCannotBeOpenedOrWritten) {
   write_file(folder_ / "source", "bytes");
   std::filesystem::create_directory(folder_ / "folder");
-  EXPECT_FALSE(copy_file(path("source").c_str(), path("folder").c_str()));
+  EXPECT_FALSE(copy_whole_file(path("source").c_str(), path("folder").c_str()));
   const std::string device = full_device();
   if (!device.empty()) {
-    EXPECT_FALSE(copy_file(path("source").c_str(), device.c_str()));
+    EXPECT_FALSE(copy_whole_file(path("source").c_str(), device.c_str()));
   }
   EXPECT_EQ(read_file(folder_ / "source"), "bytes");
 }
@@ -219,7 +233,7 @@ TEST_F(ByteStreamTest, CloseReportsWritesThatDidNotReachTheFile) {
     void (*write)(ByteStream&);
   };
   const Case cases[] = {
-      {"one byte", [](ByteStream& out) { write_byte(0, out); }},
+      {"one byte", [](ByteStream& out) { write_byte(out, 0); }},
       {"small fill", [](ByteStream& out) { fill_zero(out, 100); }},
       {"large fill", [](ByteStream& out) { fill_zero(out, 4 * 1024 * 1024); }},
   };

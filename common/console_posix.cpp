@@ -3,11 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ascii.h"
 #include "console.h"
 
 namespace {
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The locale that the user's environment names for characters, as setlocale would pick it (the
 // first of the variables that is set and not empty), but read from its name alone: a UTF-8 locale

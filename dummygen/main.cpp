@@ -24,7 +24,6 @@
 
 #include "byte_stream.h"
 #include "console.h"
-#include "dummy_file.h"
 #include "hex_count.h"
 #include "program_entry.h"
 
@@ -70,7 +69,7 @@ int program_main(int argc, char* argv[]) {
   }
   // Written out before the zeros, so that a log of both streams reads in order.
   bool announced = announce(*count, name) && finish_output(stdout);
-  fill_dummy_file(*file, *count);
+  fill_zero(*file, *count);
   if (!close_stream(std::move(file))) {
     print_system_error();
     return status_failure;

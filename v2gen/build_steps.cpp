@@ -48,7 +48,7 @@ constexpr std::size_t program_region_size = 8192;
 
 constexpr std::uint64_t initiator_section_size = 6144;
 constexpr std::uint64_t boot_block_size = 512;
-constexpr std::int64_t tail_zero_count = 1022;
+constexpr std::uint32_t tail_zero_count = 1022;
 constexpr int tail_first_byte = 0x60;
 constexpr int tail_last_byte = 0x00;
 
@@ -117,7 +117,7 @@ bool build_initiator_image() {
     return false;
   }
   if (copied < initiator_section_size) {
-    fill_zero(*image, static_cast<std::int64_t>(initiator_section_size - copied));
+    fill_zero(*image, static_cast<std::uint32_t>(initiator_section_size - copied));
   }
   copy_counted(input(files, "BOOT_BAS.ROM"), *image, boot_block_size);
   if (!close_input(files, "BOOT_BAS.ROM") || stream_failed(*image)) {
@@ -125,8 +125,8 @@ bool build_initiator_image() {
   }
   copy_counted(input(files, "BOOT_DOS.ROM"), *image, boot_block_size);
   fill_zero(*image, tail_zero_count);
-  write_byte(tail_first_byte, *image);
-  write_byte(tail_last_byte, *image);
+  write_byte(*image, tail_first_byte);
+  write_byte(*image, tail_last_byte);
   bool dos_read = close_input(files, "BOOT_DOS.ROM");
   bool image_written = close_stream(std::move(image));
   return dos_read && image_written;

@@ -20,6 +20,7 @@
 // "Press any key to close this window." and waits for a key.
 #include <cstdio>
 
+#include "ascii.h"
 #include "build_steps.h"
 #include "console.h"
 #include "messages.h"
@@ -30,11 +31,8 @@ namespace {
 constexpr const char* compatible_option = "-compatiblerom";
 
 constexpr int status_success = 0;
-constexpr int status_failure = 1;
+constexpr int status_error = 1;  // after "Error!"
 constexpr int status_output_refused = -1;
-
-// Folds only A to Z, so the result is the same in every locale.
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equals_ignoring_ascii_case(const char* argument, const char* option) {
   for (; *argument != '\0' && *option != '\0'; ++argument, ++option) {
@@ -62,7 +60,7 @@ int run(int argc, char* argv[]) {
 
   if (!build_subsystem_images(compatible) || !build_initiator_image()) {
     print_line(stdout, failure_line);
-    return status_failure;
+    return status_error;
   }
   // On a file or a pipe the earlier lines may still wait in the buffer: they count too.
   if (!print_line(stdout, success_line) || !finish_output(stdout)) {

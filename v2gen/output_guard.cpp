@@ -40,10 +40,10 @@ std::size_t row_of(const StepFiles& files, const char* name) {
 }
 
 // Every output that nothing has been written to: closed, and removed when its open made it.
-void discard_outputs(StepFiles& files) {
+void remove_unbegun_outputs(StepFiles& files) {
   for (std::size_t row = 0; row < files.run_size; ++row) {
     if (is_own_output(files, row) && files.streams[row]) {
-      discard_stream(std::move(files.streams[row]), files.run[row].name);
+      remove_created(std::move(files.streams[row]), files.run[row].name);
     }
   }
 }
@@ -110,7 +110,7 @@ bool outputs_are_apart(StepFiles& files) {
 
 }  // namespace
 
-StepFiles::~StepFiles() { discard_outputs(*this); }
+StepFiles::~StepFiles() { remove_unbegun_outputs(*this); }
 
 bool open_step_files(StepFiles& files) {
   for (std::size_t row = 0; row < files.run_size; ++row) {
@@ -122,7 +122,7 @@ bool open_step_files(StepFiles& files) {
     }
   }
   if (!open_outputs(files) || !outputs_are_apart(files)) {
-    discard_outputs(files);
+    remove_unbegun_outputs(files);
     return false;
   }
   return true;
