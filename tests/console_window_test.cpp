@@ -9,22 +9,13 @@
 #include <string>
 
 #include "test_files.h"
-#include "utf16.h"
+#include "v2gen_files.h"
+#include "wide_text.h"
 
 namespace {
 
 const char* const wait_line = "Press any key to close this window.";
 constexpr DWORD end_limit_ms = 30000;
-
-std::wstring wide(const std::string& utf8) {
-  std::u16string text = utf16_from_utf8(utf8.data(), utf8.size());
-  return std::wstring(text.begin(), text.end());
-}
-
-std::string narrow(const std::wstring& text) {
-  std::u16string units(text.begin(), text.end());
-  return utf8_from_utf16(units.data(), units.size());
-}
 
 // A started program, ended and closed when the object goes.
 class Child {
@@ -154,12 +145,7 @@ struct OwnConsole {
 
 class ConsoleWindowTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    write_file(folder_ / "SUBSYS_C.ROM", pattern_bytes(10240, 1));
-    write_file(folder_ / "INITIATE.BIN", pattern_bytes(3000, 2));
-    write_file(folder_ / "BOOT_BAS.ROM", pattern_bytes(512, 3));
-    write_file(folder_ / "BOOT_DOS.ROM", pattern_bytes(512, 4));
-  }
+  void SetUp() override { V1Inputs().write_to(folder_.path()); }
   void TearDown() override { FreeConsole(); }
 
   // Whether v2gen has written its last file, or ended. Whoever attaches to its console before it

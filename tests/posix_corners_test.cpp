@@ -18,46 +18,13 @@
 #include "platform.h"
 #include "run_process.h"
 #include "test_files.h"
-#include "v2_images.h"
+#include "v2gen_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Contents = std::map<std::string, std::string>;
 
 const std::string failure_out_end = "Error!\n";
-
-// The four V1 inputs, with bytes that show where each byte of an image came from.
-struct V1Inputs {
-  std::string subsys_c = pattern_bytes(10240, 70);
-  std::string initiator = pattern_bytes(3000, 71);
-  std::string basic_boot = pattern_bytes(512, 72);
-  std::string dos_boot = pattern_bytes(512, 73);
-
-  Contents files() const {
-    return {{"SUBSYS_C.ROM", subsys_c},
-            {"INITIATE.BIN", initiator},
-            {"BOOT_BAS.ROM", basic_boot},
-            {"BOOT_DOS.ROM", dos_boot}};
-  }
-  Contents with_subsystem_set() const {
-    Contents contents = files();
-    contents["SUBSYSCG.ROM"] = expected_character_image(subsys_c);
-    contents["SUBSYS_A.ROM"] = expected_program_image(subsys_c);
-    contents["SUBSYS_B.ROM"] = expected_program_image(subsys_c);
-    return contents;
-  }
-  Contents everything() const {
-    Contents contents = with_subsystem_set();
-    contents["INITIATE.ROM"] = expected_initiator_image(initiator, basic_boot, dos_boot);
-    return contents;
-  }
-  void write_to(const fs::path& folder) const {
-    for (const auto& [name, bytes] : files()) {
-      write_file(folder / name, bytes);
-    }
-  }
-};
 
 bool ends_with(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;

@@ -11,11 +11,9 @@
 #include "platform.h"
 #include "run_process.h"
 #include "test_files.h"
-#include "v2_images.h"
+#include "v2gen_files.h"
 
 namespace {
-
-using Contents = std::map<std::string, std::string>;
 
 std::string line(const std::string& text) { return text + line_end; }
 
@@ -30,13 +28,6 @@ const std::string banner =
 const std::string failure_line = line("Error!");
 const std::string success_line = line("Succeed to generate V2 files!");
 
-// Starts the bytes with those that a text-mode stream on Windows would change (CR LF, LF) or stop
-// at (0x1A), so that a file opened in the wrong mode shows.
-std::string with_text_mode_traps(std::string bytes) {
-  const std::string traps("\r\n\x1A\xFF\n\r\x1A", 7);
-  return bytes.replace(0, traps.size(), traps);
-}
-
 class V2genTest : public ::testing::Test {
  protected:
   ProcessResult run(const std::vector<std::string>& arguments = {},
@@ -46,21 +37,9 @@ class V2genTest : public ::testing::Test {
     return result;
   }
 
-  void write_inputs() {
-    for (const auto& [name, bytes] : inputs_) {
-      write_file(folder_ / name, bytes);
-    }
-  }
-
-  Contents subsystem_set() const {
-    return {{"SUBSYSCG.ROM", expected_character_image(subsys_c_)},
-            {"SUBSYS_A.ROM", expected_program_image(subsys_c_)},
-            {"SUBSYS_B.ROM", expected_program_image(subsys_c_)}};
-  }
-
-  std::string initiator_image() const {
-    return expected_initiator_image(initiator_, basic_boot_, dos_boot_);
-  }
+  void write_inputs() { v1_.write_to(folder_.path()); }
+  Contents subsystem_set() const { return v1_.subsystem_set(); }
+  std::string initiator_image() const { return v1_.initiator_image(); }
 
   // The contents, with the given entries added or replaced.
   static Contents overlaid(Contents contents, const Contents& entries) {
@@ -70,23 +49,11 @@ class V2genTest : public ::testing::Test {
     return contents;
   }
 
-  Contents inputs_and(const Contents& entries) const { return overlaid(inputs_, entries); }
-
-  Contents everything() const {
-    Contents contents = inputs_and(subsystem_set());
-    contents["INITIATE.ROM"] = initiator_image();
-    return contents;
-  }
+  Contents inputs_and(const Contents& entries) const { return overlaid(v1_.files(), entries); }
+  Contents everything() const { return v1_.everything(); }
 
   TempFolder folder_;
-  const std::string subsys_c_ = with_text_mode_traps(pattern_bytes(10240, 1));
-  const std::string initiator_ = with_text_mode_traps(pattern_bytes(3000, 2));
-  const std::string basic_boot_ = pattern_bytes(512, 3);
-  const std::string dos_boot_ = pattern_bytes(512, 4);
-  const Contents inputs_ = {{"SUBSYS_C.ROM", subsys_c_},
-                            {"INITIATE.BIN", initiator_},
-                            {"BOOT_BAS.ROM", basic_boot_},
-                            {"BOOT_DOS.ROM", dos_boot_}};
+  const V1Inputs v1_;
 };
 
 TEST_F(V2genTest, TypicalRunWritesTheWholeSetAndSucceeds) {
@@ -144,7 +111,7 @@ TEST_F(V2genTest, OnlyTheWholeOptionInAnyAsciiCaseSelectsCompatibleMode) {
     if (c.compatible) {
       EXPECT_EQ(result.out, mode_line + banner + success_line);
       EXPECT_TRUE(folder_holds(folder_.path(),
-                               inputs_and({{"SUBSYSCG.ROM", expected_character_image(subsys_c_)},
+                               inputs_and({{"SUBSYSCG.ROM", expected_character_image(v1_.subsys_c)},
                                            {"SUBSYS_A.ROM", "an earlier SUBSYS_A.ROM"},
                                            {"INITIATE.ROM", initiator_image()}})));
     } else {
@@ -175,7 +142,7 @@ class V2genFaultTest : public V2genTest {
   void expect_failure(const Fault& fault) {
     SCOPED_TRACE(fault.what);
     TempFolder case_folder;
-    for (const auto& [name, bytes] : inputs_) {
+    for (const auto& [name, bytes] : v1_.files()) {
       write_file(case_folder / name, bytes);
     }
     fault.make_fault(case_folder);
@@ -201,8 +168,8 @@ TEST_F(V2genFaultTest, MissingOrUnusableInputsAndOutputsLeaveEveryOtherFileAsItW
        inputs_and({{"SUBSYS_C.ROM", "<folder>"}})},
       {"SUBSYS_A.ROM is a folder",
        [](const TempFolder& f) { std::filesystem::create_directory(f / "SUBSYS_A.ROM"); },
-       inputs_and(
-           {{"SUBSYSCG.ROM", expected_character_image(subsys_c_)}, {"SUBSYS_A.ROM", "<folder>"}})},
+       inputs_and({{"SUBSYSCG.ROM", expected_character_image(v1_.subsys_c)},
+                   {"SUBSYS_A.ROM", "<folder>"}})},
       {"BOOT_DOS.ROM is missing and INITIATE.ROM is complete",
        [&](const TempFolder& f) {
          std::filesystem::remove(f / "BOOT_DOS.ROM");
@@ -220,9 +187,9 @@ TEST_F(V2genFaultTest, MissingOrUnusableInputsAndOutputsLeaveEveryOtherFileAsItW
          std::filesystem::create_directory(f / "BOOT_BAS.ROM");
          write_file(f / "INITIATE.ROM", earlier_image_);
        },
-       inputs_and({{"SUBSYSCG.ROM", expected_character_image(subsys_c_)},
-                   {"SUBSYS_A.ROM", expected_program_image(subsys_c_)},
-                   {"SUBSYS_B.ROM", expected_program_image(subsys_c_)},
+       inputs_and({{"SUBSYSCG.ROM", expected_character_image(v1_.subsys_c)},
+                   {"SUBSYS_A.ROM", expected_program_image(v1_.subsys_c)},
+                   {"SUBSYS_B.ROM", expected_program_image(v1_.subsys_c)},
                    {"BOOT_BAS.ROM", "<folder>"},
                    {"INITIATE.ROM", earlier_image_}})},
   };
@@ -240,14 +207,14 @@ TEST_F(V2genFaultTest, OutputsOnAFullDiskLeaveEveryOtherFileAsItWas) {
   const Fault faults[] = {
       {"SUBSYS_B.ROM is on a full disk",
        [&](const TempFolder& f) { std::filesystem::create_symlink(device, f / "SUBSYS_B.ROM"); },
-       inputs_and({{"SUBSYSCG.ROM", expected_character_image(subsys_c_)},
-                   {"SUBSYS_A.ROM", expected_program_image(subsys_c_)},
+       inputs_and({{"SUBSYSCG.ROM", expected_character_image(v1_.subsys_c)},
+                   {"SUBSYS_A.ROM", expected_program_image(v1_.subsys_c)},
                    {"SUBSYS_B.ROM", full}})},
       {"INITIATE.ROM is on a full disk",
        [&](const TempFolder& f) { std::filesystem::create_symlink(device, f / "INITIATE.ROM"); },
-       inputs_and({{"SUBSYSCG.ROM", expected_character_image(subsys_c_)},
-                   {"SUBSYS_A.ROM", expected_program_image(subsys_c_)},
-                   {"SUBSYS_B.ROM", expected_program_image(subsys_c_)},
+       inputs_and({{"SUBSYSCG.ROM", expected_character_image(v1_.subsys_c)},
+                   {"SUBSYS_A.ROM", expected_program_image(v1_.subsys_c)},
+                   {"SUBSYS_B.ROM", expected_program_image(v1_.subsys_c)},
                    {"INITIATE.ROM", full}})},
   };
   for (const Fault& fault : faults) {
@@ -266,24 +233,24 @@ TEST_F(V2genFaultTest, OutputThatIsAnInputThroughALinkIsRefused) {
     return [=](const TempFolder& f) { fs::create_hard_link(f / target, f / name); };
   };
   auto link_to = [&](const char* target) {
-    return shown_link(target, inputs_.count(target) > 0 ? inputs_.at(target) : "<folder>");
+    return shown_link(target, v1_.files().count(target) > 0 ? v1_.files().at(target) : "<folder>");
   };
   Contents after_first_step = inputs_and(subsystem_set());
   const Fault faults[] = {
       {"INITIATE.ROM is a hard link to INITIATE.BIN", hard_link("INITIATE.BIN", "INITIATE.ROM"),
-       overlaid(after_first_step, {{"INITIATE.ROM", initiator_}})},
+       overlaid(after_first_step, {{"INITIATE.ROM", v1_.initiator}})},
       {"INITIATE.ROM links to INITIATE.BIN", link("INITIATE.BIN", "INITIATE.ROM"),
        overlaid(after_first_step, {{"INITIATE.ROM", link_to("INITIATE.BIN")}})},
       {"INITIATE.ROM links to BOOT_BAS.ROM", link("BOOT_BAS.ROM", "INITIATE.ROM"),
        overlaid(after_first_step, {{"INITIATE.ROM", link_to("BOOT_BAS.ROM")}})},
       {"INITIATE.ROM is a hard link to BOOT_DOS.ROM", hard_link("BOOT_DOS.ROM", "INITIATE.ROM"),
-       overlaid(after_first_step, {{"INITIATE.ROM", dos_boot_}})},
+       overlaid(after_first_step, {{"INITIATE.ROM", v1_.dos_boot}})},
       {"SUBSYSCG.ROM links to SUBSYS_C.ROM", link("SUBSYS_C.ROM", "SUBSYSCG.ROM"),
        inputs_and({{"SUBSYSCG.ROM", link_to("SUBSYS_C.ROM")}})},
       {"SUBSYS_A.ROM links to SUBSYS_C.ROM", link("SUBSYS_C.ROM", "SUBSYS_A.ROM"),
        inputs_and({{"SUBSYS_A.ROM", link_to("SUBSYS_C.ROM")}})},
       {"SUBSYS_B.ROM is a hard link to SUBSYS_C.ROM", hard_link("SUBSYS_C.ROM", "SUBSYS_B.ROM"),
-       inputs_and({{"SUBSYS_B.ROM", subsys_c_}})},
+       inputs_and({{"SUBSYS_B.ROM", v1_.subsys_c}})},
       {"SUBSYS_A.ROM links to BOOT_DOS.ROM, which the next step reads",
        link("BOOT_DOS.ROM", "SUBSYS_A.ROM"),
        inputs_and({{"SUBSYS_A.ROM", link_to("BOOT_DOS.ROM")}})},
@@ -295,15 +262,15 @@ TEST_F(V2genFaultTest, OutputThatIsAnInputThroughALinkIsRefused) {
          make_symbolic_link(".", f / "here");
          make_symbolic_link("here/SUBSYS_C.ROM", f / "SUBSYS_B.ROM");
        },
-       inputs_and(
-           {{"here", link_to(".")}, {"SUBSYS_B.ROM", shown_link("here/SUBSYS_C.ROM", subsys_c_)}})},
+       inputs_and({{"here", link_to(".")},
+                   {"SUBSYS_B.ROM", shown_link("here/SUBSYS_C.ROM", v1_.subsys_c)}})},
       {"BOOT_DOS.ROM, an input, links to INITIATE.ROM",
        [&](const TempFolder& f) {
          fs::rename(f / "BOOT_DOS.ROM", f / "INITIATE.ROM");
          make_symbolic_link("INITIATE.ROM", f / "BOOT_DOS.ROM");
        },
-       overlaid(after_first_step, {{"BOOT_DOS.ROM", shown_link("INITIATE.ROM", dos_boot_)},
-                                   {"INITIATE.ROM", dos_boot_}})},
+       overlaid(after_first_step, {{"BOOT_DOS.ROM", shown_link("INITIATE.ROM", v1_.dos_boot)},
+                                   {"INITIATE.ROM", v1_.dos_boot}})},
   };
   for (const Fault& fault : faults) {
     expect_failure(fault);
@@ -353,7 +320,7 @@ Contents with_link_that_leads_nowhere(Contents contents, const char* name, const
 // v2gen never creates a file through a link that leads nowhere, as cp does not: in a folder that
 // others may write to, whoever planted the link would choose where the file goes.
 TEST_F(V2genFaultTest, LinkThatLeadsNowhereIsRefusedWhereverItLeads) {
-  Contents without_initiator = inputs_;
+  Contents without_initiator = v1_.files();
   without_initiator.erase("INITIATE.BIN");
   auto dangling = [](const char* target, const char* name) {
     return [=](const TempFolder& f) {
@@ -368,9 +335,9 @@ TEST_F(V2genFaultTest, LinkThatLeadsNowhereIsRefusedWhereverItLeads) {
   };
   const Fault faults[] = {
       {"SUBSYSCG.ROM links to a missing file in another folder", planted_link("SUBSYSCG.ROM"),
-       with_link_that_leads_nowhere(inputs_, "SUBSYSCG.ROM", planted.c_str())},
+       with_link_that_leads_nowhere(v1_.files(), "SUBSYSCG.ROM", planted.c_str())},
       {"SUBSYS_B.ROM links to a missing file in another folder", planted_link("SUBSYS_B.ROM"),
-       with_link_that_leads_nowhere(inputs_, "SUBSYS_B.ROM", planted.c_str())},
+       with_link_that_leads_nowhere(v1_.files(), "SUBSYS_B.ROM", planted.c_str())},
       {"INITIATE.ROM links to a missing file in another folder", planted_link("INITIATE.ROM"),
        with_link_that_leads_nowhere(inputs_and(subsystem_set()), "INITIATE.ROM", planted.c_str())},
       {"SUBSYS_B.ROM links to INITIATE.BIN, which is missing",
@@ -378,10 +345,10 @@ TEST_F(V2genFaultTest, LinkThatLeadsNowhereIsRefusedWhereverItLeads) {
        with_link_that_leads_nowhere(without_initiator, "SUBSYS_B.ROM", "INITIATE.BIN")},
       {"SUBSYSCG.ROM links to SUBSYS_A.ROM, which is missing",
        dangling("SUBSYS_A.ROM", "SUBSYSCG.ROM"),
-       with_link_that_leads_nowhere(inputs_, "SUBSYSCG.ROM", "SUBSYS_A.ROM")},
+       with_link_that_leads_nowhere(v1_.files(), "SUBSYSCG.ROM", "SUBSYS_A.ROM")},
       {"INITIATE.ROM links to SUBSYSCG.ROM, which is missing",
        dangling("SUBSYSCG.ROM", "INITIATE.ROM"),
-       with_link_that_leads_nowhere(inputs_, "INITIATE.ROM", "SUBSYSCG.ROM")},
+       with_link_that_leads_nowhere(v1_.files(), "INITIATE.ROM", "SUBSYSCG.ROM")},
   };
   for (const Fault& fault : faults) {
     expect_failure(fault);
@@ -399,17 +366,18 @@ TEST_F(V2genTest, LinksThatTouchNoInputWork) {
   EXPECT_EQ(normal.out, banner + success_line);
   EXPECT_EQ(normal.status, 0);
   Contents contents = everything();
-  contents["SUBSYS_B.ROM"] = shown_link("SUBSYS_A.ROM", expected_program_image(subsys_c_));
+  contents["SUBSYS_B.ROM"] = shown_link("SUBSYS_A.ROM", expected_program_image(v1_.subsys_c));
   EXPECT_TRUE(folder_holds(folder_.path(), contents));
-  EXPECT_TRUE(same_bytes(read_file(folder_ / "SUBSYS_B.ROM"), expected_program_image(subsys_c_)));
+  EXPECT_TRUE(
+      same_bytes(read_file(folder_ / "SUBSYS_B.ROM"), expected_program_image(v1_.subsys_c)));
 
   std::filesystem::remove(folder_ / "SUBSYS_A.ROM");
   make_symbolic_link("SUBSYS_C.ROM", folder_ / "SUBSYS_A.ROM");
   ProcessResult compatible = run({"-compatiblerom"});
   EXPECT_EQ(compatible.out, mode_line + banner + success_line);
   EXPECT_EQ(compatible.status, 0);
-  contents["SUBSYS_A.ROM"] = shown_link("SUBSYS_C.ROM", subsys_c_);
-  contents["SUBSYS_B.ROM"] = shown_link("SUBSYS_A.ROM", subsys_c_);
+  contents["SUBSYS_A.ROM"] = shown_link("SUBSYS_C.ROM", v1_.subsys_c);
+  contents["SUBSYS_B.ROM"] = shown_link("SUBSYS_A.ROM", v1_.subsys_c);
   EXPECT_TRUE(folder_holds(folder_.path(), contents));
 }
 
@@ -420,7 +388,7 @@ TEST_F(V2genTest, SubsysAAndBThroughALinkThatLeadsNowhereToEachOtherWork) {
        {std::pair{"SUBSYS_B.ROM", "SUBSYS_A.ROM"}, std::pair{"SUBSYS_A.ROM", "SUBSYS_B.ROM"}}) {
     SCOPED_TRACE(std::string(link) + " links to " + target + ", which is missing");
     TempFolder case_folder;
-    for (const auto& [name, bytes] : inputs_) {
+    for (const auto& [name, bytes] : v1_.files()) {
       write_file(case_folder / name, bytes);
     }
     make_link_that_leads_nowhere(target, case_folder / link);
@@ -428,7 +396,7 @@ TEST_F(V2genTest, SubsysAAndBThroughALinkThatLeadsNowhereToEachOtherWork) {
     EXPECT_EQ(result.out, banner + success_line);
     EXPECT_EQ(result.status, 0);
     Contents contents = everything();
-    contents[link] = shown_link(target, expected_program_image(subsys_c_));
+    contents[link] = shown_link(target, expected_program_image(v1_.subsys_c));
     EXPECT_TRUE(folder_holds(case_folder.path(), contents));
   }
 }
@@ -499,7 +467,7 @@ TEST_F(V2genTest, DiskThatFillsUpEndsInError) {
   if (!disk.mounted()) {
     GTEST_SKIP() << disk.why_not();
   }
-  for (const auto& [name, bytes] : inputs_) {
+  for (const auto& [name, bytes] : v1_.files()) {
     if (name != "INITIATE.BIN") {
       write_file(disk.path() / name, bytes);
     }
@@ -509,7 +477,7 @@ TEST_F(V2genTest, DiskThatFillsUpEndsInError) {
   EXPECT_EQ(result.out, banner + failure_line);
   EXPECT_EQ(result.status, 1);
   EXPECT_TRUE(
-      same_bytes(read_file(disk.path() / "SUBSYS_B.ROM"), expected_program_image(subsys_c_)));
+      same_bytes(read_file(disk.path() / "SUBSYS_B.ROM"), expected_program_image(v1_.subsys_c)));
 }
 
 // Runs at once in one folder each write the whole set from what they read themselves, so each

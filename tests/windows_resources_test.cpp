@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "utf16.h"
+#include "wide_text.h"
 
 namespace {
 
@@ -16,17 +16,6 @@ struct Program {
 };
 
 const Program programs[] = {{V2GEN_PROGRAM, "v2gen.exe"}, {DUMMYGEN_PROGRAM, "dummygen.exe"}};
-
-std::wstring wide(const std::string& utf8) {
-  std::u16string text = utf16_from_utf8(utf8.data(), utf8.size());
-  return std::wstring(text.begin(), text.end());
-}
-
-std::string narrow(const wchar_t* text) {
-  std::wstring wide_text(text);
-  std::u16string units(wide_text.begin(), wide_text.end());
-  return utf8_from_utf16(units.data(), units.size());
-}
 
 // The string of the version resource's US English block, or "" when there is none.
 std::string version_string(const std::vector<unsigned char>& info, const char* key) {

@@ -11,6 +11,7 @@
 #include "build_steps.h"
 #include "fake_file_system.h"
 #include "test_files.h"
+#include "v2gen_files.h"
 
 namespace {
 
@@ -21,10 +22,11 @@ struct Case {
 };
 
 void add_inputs(FakeFileSystem& files, const std::vector<InjectedFault>& faults = {}) {
-  files.add_file("SUBSYS_C.ROM", pattern_bytes(10240, 50));
-  files.add_file("INITIATE.BIN", pattern_bytes(200 * 1024, 51));  // longer than a stream buffer
-  files.add_file("BOOT_BAS.ROM", pattern_bytes(512, 52));
-  files.add_file("BOOT_DOS.ROM", pattern_bytes(512, 53));
+  V1Inputs inputs;
+  inputs.initiator = pattern_bytes(200 * 1024, 51);  // longer than a stream buffer
+  for (const auto& [name, bytes] : inputs.files()) {
+    files.add_file(name, bytes);
+  }
   for (const InjectedFault& fault : faults) {
     files.inject(fault);
   }

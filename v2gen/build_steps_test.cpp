@@ -8,7 +8,7 @@
 
 #include "platform.h"
 #include "test_files.h"
-#include "v2_images.h"
+#include "v2gen_files.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 # The Windows programs in a real Wine console, read off the screen:
 #   wine_console_test.sh WINE_RUN PREFIX V2GEN DUMMYGEN MAKE_SAMPLES WORK
 # The banner's Japanese and dummygen's names and errors read right in code pages 437, 932 and
-# 65001; v2gen never waits for a key under cmd; control characters in a name show as '?'.
+# 65001, and v2gen never waits for a key under cmd.
 set -euo pipefail
 wine_run=$1 prefix=$2 v2gen=$3 dummygen=$4 make_samples=$5 work=$6
 rm -rf "$work"

@@ -1,5 +1,6 @@
 // What the tests expect differently on Windows and on POSIX systems. Each difference is said here
-// once; the tests use these names instead of spelling out one system's behaviour.
+// once, but for the limits that a started process can be given (run_process.h); the tests use
+// these names instead of spelling out one system's behaviour.
 #pragma once
 
 #include <cstdint>

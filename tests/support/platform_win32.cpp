@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform.h"
+#include "wide_text.h"
 
 const char* const line_end = "\r\n";
 
@@ -148,18 +149,6 @@ std::uint64_t allocated_bytes(const std::filesystem::path& file) {
 
 namespace {
 
-std::wstring to_wide(const std::string& text, unsigned code_page) {
-  const int size = static_cast<int>(text.size());
-  std::wstring wide(text.size(), L'\0');
-  const int count =
-      MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(), size);
-  if (count == 0 && size != 0) {
-    throw std::runtime_error("cannot convert text to UTF-16");
-  }
-  wide.resize(static_cast<std::size_t>(count));
-  return wide;
-}
-
 std::string from_wide(const std::wstring& wide, unsigned code_page) {
   const int size = static_cast<int>(wide.size());
   std::string text(wide.size() * 2, '\0');
@@ -174,7 +163,7 @@ std::string from_wide(const std::wstring& wide, unsigned code_page) {
 
 }  // namespace
 
-std::string shift_jis(const std::string& utf8) { return from_wide(to_wide(utf8, CP_UTF8), 932); }
+std::string shift_jis(const std::string& utf8) { return from_wide(wide(utf8), 932); }
 
 std::string name_text(const std::filesystem::path& name) { return name.u8string(); }
 

@@ -3,14 +3,9 @@
 #include <stdexcept>
 
 #include "run_process.h"
-#include "utf16.h"
+#include "wide_text.h"
 
 namespace {
-
-std::wstring wide(const std::string& utf8) {
-  std::u16string text = utf16_from_utf8(utf8.data(), utf8.size());
-  return std::wstring(text.begin(), text.end());
-}
 
 // Quotes an argument so that the C runtime's parse of the command line gives it back unchanged:
 // backslashes are literal except before a quote, where they and the quote are escaped.
