@@ -1,39 +1,41 @@
 #!/bin/sh
-# The two commands of a new machine, each of which installs what it needs first:
-#   sh build.sh demo   builds the programs and runs v2gen on synthetic V1 files in build/demo/
-#   sh build.sh test   builds every test and runs them through CTest
+# Installs what a preset needs and runs its workflow:
+#   sh build.sh demo       builds the programs and runs v2gen on synthetic V1 files in build/demo/
+#   sh build.sh test       builds every test and runs them through CTest
+#   sh build.sh PRESET     any other workflow of CMakePresets.json: sanitize, fuzz, windows, package
+#   sh build.sh --install-only NAME...   installs what each named row of the table needs, no more
 # Missing Debian packages are installed with apt-get, as root or through sudo; a second run
 # installs nothing and rebuilds only what changed. Without apt-get it names what to install and
-# stops: `cmake --workflow --preset demo` or `test` then does the rest.
+# stops: `cmake --workflow --preset PRESET` then does the rest.
 set -eu
 cd "$(dirname "$0")"
 
-case "${1-}" in
-demo)
-  packages="cmake ninja-build g++"
-  needs="CMake 3.25 or later, Ninja and a C++17 compiler"
-  ;;
-test)
-  packages="cmake ninja-build g++ libgtest-dev groff-base mandoc tmux"
-  needs="CMake 3.25 or later, Ninja, a C++17 compiler, GoogleTest, groff, mandoc and tmux"
-  ;;
-*)
-  echo "usage: sh build.sh demo | sh build.sh test" >&2
+# What each preset needs from Debian, by the names that Debian 12 and 13 share.
+needs() {
+  case "$1" in
+  demo) echo "cmake ninja-build g++" ;;
+  test | sanitize) echo "cmake ninja-build g++ libgtest-dev groff-base mandoc tmux" ;;
+  fuzz) echo "cmake ninja-build clang libclang-rt-dev" ;;
+  windows) echo "cmake ninja-build googletest g++-mingw-w64-x86-64 wine64 wine groff-base tmux locales" ;;
+  package) echo "cmake ninja-build g++ g++-mingw-w64-x86-64 groff-base dpkg-dev file zip git" ;;
+  # CI's own tools beside the presets'; clang-format-14 only where the suite has it.
+  ci) echo "cmake git mmdebstrap lintian devscripts clang-format-14" ;;
+  *) return 1 ;;
+  esac
+}
+
+usage() {
+  echo "usage: sh build.sh demo | test | sanitize | fuzz | windows | package" >&2
   exit 2
-  ;;
-esac
+}
 
-if ! command -v apt-get >/dev/null 2>&1 || ! command -v dpkg-query >/dev/null 2>&1; then
-  echo "build.sh: no apt-get here; install $needs, then run: cmake --workflow --preset $1" >&2
-  exit 1
-fi
-
-missing=""
-for package in $packages; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-    missing="$missing $package"
-done
-if [ -n "$missing" ]; then
+install_missing() {
+  missing=""
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+      missing="$missing $package"
+  done
+  [ -n "$missing" ] || return 0
   if [ "$(id -u)" -eq 0 ]; then
     as_root=""
   elif command -v sudo >/dev/null 2>&1; then
@@ -49,7 +51,35 @@ if [ -n "$missing" ]; then
   fi
   echo "build.sh: installing$missing"
   $as_root apt-get update -qq
-  $as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
+  known=""
+  for package in $missing; do
+    if apt-cache show "$package" >/dev/null 2>&1; then
+      known="$known $package"
+    else
+      echo "build.sh: $package is not in this Debian; going on without it"
+    fi
+  done
+  # shellcheck disable=SC2086 # one word per package
+  $as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $known
+}
+
+preset=""
+if [ "${1-}" = --install-only ]; then
+  shift
+  packages=""
+  for name in "$@"; do
+    packages="$packages $(needs "$name")" || usage
+  done
+else
+  preset=${1-}
+  [ "$preset" != ci ] || usage
+  packages=$(needs "$preset") || usage
 fi
 
-exec cmake --workflow --preset "$1"
+if ! command -v apt-get >/dev/null 2>&1 || ! command -v dpkg-query >/dev/null 2>&1; then
+  echo "build.sh: no apt-get here; install the equivalent of:$packages" >&2
+  exit 1
+fi
+# shellcheck disable=SC2086 # one word per package
+install_missing $packages
+[ -z "$preset" ] || exec cmake --workflow --preset "$preset"

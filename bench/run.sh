@@ -3,11 +3,12 @@
 #
 #   bash bench/run.sh
 #
-# Builds the release preset (the programs as they are shipped, with the C++ runtime inside and the
-# system's C library), makes synthetic inputs in a scratch folder on the local disk (under
-# build/, about 5 GiB at the peak, removed at the end) and prints each figure with its anchor and
-# target. Needs strace, valgrind, hyperfine and GNU time; installs them with apt-get when run as
-# root on Debian.
+# Builds the release preset in build/bench (the programs as they are shipped, with the C++
+# runtime inside and the system's C library, and the reference program built the same way),
+# makes synthetic inputs in a scratch folder on the local disk (under build/, about 5 GiB at the
+# peak, removed at the end) and prints the date and machine, then each figure with its anchor and
+# target; bench/results.txt holds one such run. Needs strace, valgrind, hyperfine and GNU time;
+# installs them with apt-get when run as root on Debian.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -26,11 +27,12 @@ if [ ${#missing[@]} -gt 0 ]; then
     { apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"; }
 fi
 
-cmake --preset release >/dev/null
-cmake --build --preset release >/dev/null
-v2gen="$root/build/release/v2gen/v2gen"
-dummygen="$root/build/release/dummygen/dummygen"
-reference="$root/build/release/bench/print_five_lines"
+# The release build, with the reference program beside the programs, in a folder of its own.
+cmake --preset release -B build/bench -D V2TOOLS_BUILD_BENCH=ON >/dev/null
+cmake --build build/bench >/dev/null
+v2gen="$root/build/bench/v2gen/v2gen"
+dummygen="$root/build/bench/dummygen/dummygen"
+reference="$root/build/bench/bench/print_five_lines"
 
 work=$(mktemp -d "$root/build/bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -64,6 +66,8 @@ mean_seconds() {  # csv file, line: the mean time of that command
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
+echo "$(date -u +%F), $(grep -oP "^PRETTY_NAME=\"\K[^\"]*" /etc/os-release), $(nproc) CPUs, $(uname -m)," \
+  "$(df -T . | awk 'NR == 2 { print $2 }') disk"
 echo "v2gen"
 typical="$work/typical"
 make_inputs "$typical" 6144

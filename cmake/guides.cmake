@@ -1,17 +1,24 @@
-# Fails unless the English and the Japanese user guide show the same commands and tables: every
-# code block the same, in the same order (an sh block's comments aside, which are in each guide's
-# own language), and every table with the same rows, as their first cells tell.
-#   cmake -DENGLISH=README.md -DJAPANESE=README.ja.md -P check_guides_agree.cmake
+# The one reader of the guides' code blocks and tables:
+#   cmake -DENGLISH=README.md -DJAPANESE=README.ja.md -P guides.cmake
+#       fails unless both guides show the same commands and tables: every code block the same, in
+#       the same order (an sh block's comments aside, which are in each guide's own language), and
+#       every table with the same rows, as their first cells tell;
+#   cmake -DGUIDE=HACKING.md -DBLOCKS=FOLDER -P guides.cmake
+#       writes each sh block of the guide, as it stands, to FOLDER/1.sh, FOLDER/2.sh and so on.
 function(guide_skeleton path result)
   file(STRINGS ${path} lines ENCODING UTF-8)
   set(skeleton "")
   set(block "")
   set(table 0)
+  set(sh_blocks 0)
   foreach(line IN LISTS lines)
     if(line MATCHES "^```(.*)$")
       if(block STREQUAL "")
         set(block "code${CMAKE_MATCH_1}")
         list(APPEND skeleton "--- ${block}")
+        if(block STREQUAL "codesh")
+          math(EXPR sh_blocks "${sh_blocks} + 1")
+        endif()
       else()
         set(block "")
       endif()
@@ -19,6 +26,9 @@ function(guide_skeleton path result)
     endif()
     if(NOT block STREQUAL "")
       if(block STREQUAL "codesh")
+        if(DEFINED BLOCKS)
+          file(APPEND ${BLOCKS}/${sh_blocks}.sh "${line}\n")
+        endif()
         string(REGEX REPLACE " +#.*$" "" line "${line}")
       endif()
       list(APPEND skeleton "${line}")
@@ -38,6 +48,13 @@ function(guide_skeleton path result)
   endforeach()
   set(${result} "${skeleton}" PARENT_SCOPE)
 endfunction()
+
+if(DEFINED GUIDE)
+  file(REMOVE_RECURSE ${BLOCKS})
+  file(MAKE_DIRECTORY ${BLOCKS})
+  guide_skeleton(${GUIDE} unused)
+  return()
+endif()
 
 guide_skeleton(${ENGLISH} english)
 guide_skeleton(${JAPANESE} japanese)
