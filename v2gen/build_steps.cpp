@@ -39,7 +39,7 @@ constexpr RunFile run_files[] = {
     {"BOOT_DOS.ROM", Step::initiator, Use::read, nullptr},
     {"INITIATE.ROM", Step::initiator, Use::write, nullptr},
 };
-static_assert(std::size(run_files) <= max_run_files, "a run's files all fit in its streams");
+static_assert(std::size(run_files) <= max_run_files, "the run's table fits the guard");
 
 constexpr std::uint64_t character_region_size = 2048;
 constexpr int character_region_copies = 4;

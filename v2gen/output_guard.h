@@ -25,7 +25,9 @@ struct RunFile {
   const char* same_bytes_as;
 };
 
-constexpr std::size_t max_run_files = max_open_streams;
+// Room for more rows than a run has today; a step opens only its own files, at most
+// max_open_streams of them.
+constexpr std::size_t max_run_files = 16;
 
 // The files of one step of a run, while it works. Whatever output the step has not begun when this
 // goes (on a failure path) stays as it was, or is gone when the step's open created it.
