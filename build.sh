@@ -19,7 +19,7 @@ needs() {
   windows) echo "cmake ninja-build googletest g++-mingw-w64-x86-64 wine64 wine groff-base tmux locales" ;;
   package) echo "cmake ninja-build g++ g++-mingw-w64-x86-64 groff-base dpkg-dev file zip git" ;;
   # CI's own tools beside the presets'; clang-format-14 only where the suite has it.
-  ci) echo "cmake git mmdebstrap lintian devscripts clang-format-14" ;;
+  ci) echo "cmake git mmdebstrap lintian devscripts shellcheck clang-format-14" ;;
   *) return 1 ;;
   esac
 }

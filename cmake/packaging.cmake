@@ -43,6 +43,9 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
 set(CPACK_V2TOOLS_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+# Where the packages and SHA256SUMS go, and nothing else: CPack works in the preset's
+# packageDirectory beside it.
+set(CPACK_V2TOOLS_PACKAGES_DIRECTORY ${PROJECT_SOURCE_DIR}/build/packages)
 include(CPack)
 
 option(V2TOOLS_PACKAGE_WINDOWS "Cross-build the Windows programs for the .zip package as well" OFF)

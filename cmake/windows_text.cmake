@@ -1,15 +1,21 @@
-# Writes a text file as Notepad reads it: UTF-8 with CR LF line ends. A manual page (MAN_PAGE set)
-# is rendered by groff first, as plain text without the terminal's bold and underline.
+# Writes a text file as Windows software reads it: UTF-8 with a byte-order mark (which programs
+# that would otherwise take code page 932 or 1252 look for) and CR LF line ends. A manual page
+# (MAN_PAGE set) is rendered by groff first, in its Windows text (register windows set), as plain
+# text without bold and underline, left-aligned, with no word hyphenated or split at a hyphen.
 #   cmake -DIN=file -DOUT=file.txt [-DGROFF=groff -DMAN_PAGE=ON] -P windows_text.cmake
 if(MAN_PAGE)
-  execute_process(COMMAND ${GROFF} -man -Tutf8 -P-cbu ${IN} RESULT_VARIABLE status
-                  OUTPUT_VARIABLE text ERROR_VARIABLE errors)
+  file(WRITE ${OUT}.roff ".ad l\n.cflags 0 -\\(hy\\(en\\(em\n")
+  execute_process(COMMAND ${GROFF} -man -Tutf8 -P-cbou -rwindows=1 -rHY=0 ${OUT}.roff ${IN}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE text ERROR_VARIABLE errors)
+  file(REMOVE ${OUT}.roff)
   if(NOT status EQUAL 0 OR NOT errors STREQUAL "")
     message(FATAL_ERROR "groff cannot render ${IN}:\n${errors}")
   endif()
 else()
   file(READ ${IN} text)
 endif()
+string(ASCII 239 187 191 byte_order_mark)
+string(REGEX REPLACE "^${byte_order_mark}" "" text "${text}")
 string(REPLACE "\r\n" "\n" text "${text}")
 string(REPLACE "\n" "\r\n" text "${text}")
-file(WRITE ${OUT} "${text}")
+file(WRITE ${OUT} "${byte_order_mark}${text}")

@@ -1,7 +1,8 @@
 # CPack's External generator: packs the staged files into CPACK_PACKAGE_FILE_NAME.tar.gz or .zip
 # (CPACK_V2TOOLS_ARCHIVE_FORMAT), one folder of that name at the top, with bytes that depend on the
 # files alone: entries sorted by name, owner and group root, modes rw-r--r-- and rwxr-xr-x, every
-# time SOURCE_DATE_EPOCH. After the .tar.gz, SHA256SUMS lists every package of this version.
+# time SOURCE_DATE_EPOCH. Packages go to CPACK_V2TOOLS_PACKAGES_DIRECTORY, apart from CPack's own
+# work; after the .tar.gz, the .deb joins them and SHA256SUMS lists every package of this version.
 set(top ${CPACK_PACKAGE_FILE_NAME})
 set(work ${CPACK_TOPLEVEL_DIRECTORY}/archive)
 set(epoch $ENV{SOURCE_DATE_EPOCH})
@@ -9,7 +10,7 @@ file(REMOVE_RECURSE ${work})
 file(MAKE_DIRECTORY ${work})
 file(COPY ${CPACK_TEMPORARY_DIRECTORY}/ DESTINATION ${work}/${top})
 # The licence at the top, where whoever unpacks it looks (the .zip has it there already).
-if(NOT EXISTS ${work}/${top}/LICENSE)
+if(NOT EXISTS ${work}/${top}/LICENSE AND NOT EXISTS ${work}/${top}/LICENSE.txt)
   file(COPY ${CPACK_V2TOOLS_LICENSE} DESTINATION ${work}/${top})
 endif()
 
@@ -24,7 +25,9 @@ endfunction()
 run(chmod -R u=rwX,go=rX ${top})
 run(find ${top} -exec touch -h -d @${epoch} {} +)
 
-set(archive ${CPACK_PACKAGE_DIRECTORY}/${top}.${CPACK_V2TOOLS_ARCHIVE_FORMAT})
+set(packages_directory ${CPACK_V2TOOLS_PACKAGES_DIRECTORY})
+file(MAKE_DIRECTORY ${packages_directory})
+set(archive ${packages_directory}/${top}.${CPACK_V2TOOLS_ARCHIVE_FORMAT})
 file(REMOVE ${archive})
 if(CPACK_V2TOOLS_ARCHIVE_FORMAT STREQUAL "zip")
   find_program(ZIP_PROGRAM zip)
@@ -46,16 +49,18 @@ message(STATUS "- package: ${archive} generated.")
 
 if(CPACK_V2TOOLS_ARCHIVE_FORMAT STREQUAL "tar.gz")
   # The zip is made before this, the .deb just before: see packaging.cmake.
-  file(GLOB packages RELATIVE ${CPACK_PACKAGE_DIRECTORY}
-       ${CPACK_PACKAGE_DIRECTORY}/v2tools-${CPACK_PACKAGE_VERSION}-*.zip
-       ${CPACK_PACKAGE_DIRECTORY}/v2tools-${CPACK_PACKAGE_VERSION}-*.tar.gz
-       ${CPACK_PACKAGE_DIRECTORY}/v2tools_${CPACK_PACKAGE_VERSION}_*.deb)
+  file(GLOB debs ${CPACK_PACKAGE_DIRECTORY}/v2tools_${CPACK_PACKAGE_VERSION}_*.deb)
+  file(COPY ${debs} DESTINATION ${packages_directory})
+  file(GLOB packages RELATIVE ${packages_directory}
+       ${packages_directory}/v2tools-${CPACK_PACKAGE_VERSION}-*.zip
+       ${packages_directory}/v2tools-${CPACK_PACKAGE_VERSION}-*.tar.gz
+       ${packages_directory}/v2tools_${CPACK_PACKAGE_VERSION}_*.deb)
   list(SORT packages)
   set(sums "")
   foreach(package IN LISTS packages)
-    file(SHA256 ${CPACK_PACKAGE_DIRECTORY}/${package} sum)
+    file(SHA256 ${packages_directory}/${package} sum)
     string(APPEND sums "${sum}  ${package}\n")
   endforeach()
-  file(WRITE ${CPACK_PACKAGE_DIRECTORY}/SHA256SUMS "${sums}")
-  message(STATUS "- checksums: ${CPACK_PACKAGE_DIRECTORY}/SHA256SUMS")
+  file(WRITE ${packages_directory}/SHA256SUMS "${sums}")
+  message(STATUS "- checksums: ${packages_directory}/SHA256SUMS")
 endif()

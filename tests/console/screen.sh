@@ -1,5 +1,6 @@
+# shellcheck shell=bash
 # Runs commands in a real terminal (a detached tmux session) and reads the screen, for the console
-# tests. Source it; it needs tmux.
+# tests. Source it after setting work, the folder for the sessions' scripts; it needs tmux.
 #   start_screen NAME COMMAND...   starts COMMAND in a new session; "[exit N]" shows when it ends
 #   wait_for_screen NAME TEXT      waits up to a minute for TEXT on the screen, then prints it
 #   stop_screen NAME               ends the session
@@ -14,7 +15,7 @@ tmux -L "$screen_socket" new-session -d -s keep "sleep 3600"
 start_screen() {
   local name=$1
   shift
-  local script="$work/$name.sh"
+  local script="${work:?}/$name.sh"
   printf '%s\n' "$*; echo \"[exit \$?]\"; sleep 600" >"$script"
   tmux -L "$screen_socket" new-session -d -s "$name" -x 200 -y 50 "sh '$script'"
 }
@@ -22,8 +23,8 @@ start_screen() {
 screen_text() { tmux -L "$screen_socket" capture-pane -p -t "$1"; }
 
 wait_for_screen() {
-  local poll
-  for poll in $(seq 1 240); do
+  local _
+  for _ in $(seq 1 240); do
     if screen_text "$1" | grep -qF -- "$2"; then
       screen_text "$1"
       return 0
@@ -63,5 +64,8 @@ expect_not_on_screen() {
   done
 }
 
+# The banner's Japanese lines, for the scripts that source this one.
+# shellcheck disable=SC2034
 banner_line_2="このプログラムは、Korvel V1用のファイルから、V2に必要なファイルを作り出すプログラムです"
+# shellcheck disable=SC2034
 banner_line_3="同じディレクトリに、V1用の以下のファイルが必要です"

@@ -8,6 +8,7 @@ set -euo pipefail
 v2gen=$1 dummygen=$2 make_samples=$3 work=$4
 rm -rf "$work"
 mkdir -p "$work/files"
+# shellcheck source=tests/console/screen.sh
 source "$(dirname "$0")/screen.sh"
 cd "$work/files"
 "$make_samples"

@@ -7,6 +7,7 @@ set -euo pipefail
 wine_run=$1 prefix=$2 v2gen=$3 dummygen=$4 make_samples=$5 work=$6
 rm -rf "$work"
 mkdir -p "$work/files"
+# shellcheck source=tests/console/screen.sh
 source "$(dirname "$0")/screen.sh"
 cd "$work/files"
 cp "$v2gen" "$dummygen" .
