@@ -1,8 +1,9 @@
 # Fails unless a Windows program starts and is defended on a user's machine: it imports no DLL that
 # Windows does not bring with it, such as the MinGW-w64 C++ runtime, and it asks for the defences
 # that Windows gives every program that asks: ASLR (DYNAMIC_BASE) with the full 64-bit range
-# (HIGH_ENTROPY_VA) and DEP (NX_COMPAT).
-#   cmake -DOBJDUMP=objdump -DPROGRAM=program.exe -P check_windows_program.cmake
+# (HIGH_ENTROPY_VA, for 64-bit programs) and DEP (NX_COMPAT). With HARDENED, its functions are also
+# guarded by the stack protector (their canary, __stack_chk_guard, is in its symbol table).
+#   cmake -DOBJDUMP=objdump -DPROGRAM=program.exe [-DHARDENED=ON] -P check_windows_program.cmake
 execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} RESULT_VARIABLE status OUTPUT_VARIABLE headers)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cannot read the headers of ${PROGRAM}")
@@ -26,3 +27,10 @@ foreach(defence HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT)
     message(FATAL_ERROR "${PROGRAM} does not ask for ${defence}:\n${characteristics}")
   endif()
 endforeach()
+
+if(HARDENED)
+  execute_process(COMMAND ${OBJDUMP} -t ${PROGRAM} OUTPUT_VARIABLE symbols)
+  if(NOT symbols MATCHES "__stack_chk_guard")
+    message(FATAL_ERROR "${PROGRAM} has no stack protector")
+  endif()
+endif()

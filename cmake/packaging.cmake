@@ -19,6 +19,11 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "v2gen turns the ROM image files of version
 the image set that version 2 needs. dummygen creates a file of a given
 hexadecimal number of zero bytes.")
 set(CPACK_STRIP_FILES ON)
+# Modes that do not follow the builder's umask: the staged files before any package is made
+# (folders and programs 0755, the rest 0644), the .deb's control files, and its ar members
+# (make_archive.cmake).
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package/normal_modes.cmake)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_EXTERNAL_ENABLE_STAGING ON)
 set(CPACK_EXTERNAL_PACKAGE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/package/make_archive.cmake)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackProjectConfig.cmake)

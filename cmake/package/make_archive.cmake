@@ -48,9 +48,25 @@ endif()
 message(STATUS "- package: ${archive} generated.")
 
 if(CPACK_V2TOOLS_ARCHIVE_FORMAT STREQUAL "tar.gz")
-  # The zip is made before this, the .deb just before: see packaging.cmake.
+  # The zip is made before this, the .deb just before: see packaging.cmake. CPack gives the
+  # .deb's ar members the builder's umask; each becomes 0644, in place (mode field: 8 bytes at 40
+  # in each 60-byte member header).
   file(GLOB debs ${CPACK_PACKAGE_DIRECTORY}/v2tools_${CPACK_PACKAGE_VERSION}_*.deb)
-  file(COPY ${debs} DESTINATION ${packages_directory})
+  foreach(deb IN LISTS debs)
+    get_filename_component(name ${deb} NAME)
+    set(copy ${packages_directory}/${name})
+    file(COPY_FILE ${deb} ${copy})
+    file(SIZE ${copy} size)
+    set(at 8)
+    while(at LESS size)
+      file(READ ${copy} header OFFSET ${at} LIMIT 60)
+      string(SUBSTRING "${header}" 48 10 member_size)
+      string(STRIP "${member_size}" member_size)
+      math(EXPR mode_at "${at} + 40")
+      run(sh -c "printf '100644  ' | dd of='${copy}' bs=1 seek=${mode_at} conv=notrunc status=none")
+      math(EXPR at "${at} + 60 + ${member_size} + ${member_size} % 2")
+    endwhile()
+  endforeach()
   file(GLOB packages RELATIVE ${packages_directory}
        ${packages_directory}/v2tools-${CPACK_PACKAGE_VERSION}-*.zip
        ${packages_directory}/v2tools-${CPACK_PACKAGE_VERSION}-*.tar.gz
