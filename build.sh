@@ -17,7 +17,8 @@ needs() {
   test | sanitize) echo "cmake ninja-build g++ libgtest-dev groff-base mandoc tmux" ;;
   fuzz) echo "cmake ninja-build clang libclang-rt-dev" ;;
   windows) echo "cmake ninja-build googletest g++-mingw-w64-x86-64 wine64 wine groff-base tmux locales" ;;
-  package) echo "cmake ninja-build g++ g++-mingw-w64-x86-64 groff-base dpkg-dev file zip git" ;;
+  windows32) echo "cmake ninja-build googletest g++-mingw-w64-i686 wine wine32:i386 groff-base tmux locales" ;;
+  package) echo "cmake ninja-build g++ g++-mingw-w64 groff-base dpkg-dev file zip git" ;;
   # CI's own tools beside the presets'; clang-format-14 only where the suite has it.
   ci) echo "cmake git mmdebstrap lintian devscripts shellcheck clang-format-14" ;;
   *) return 1 ;;
@@ -25,7 +26,7 @@ needs() {
 }
 
 usage() {
-  echo "usage: sh build.sh demo | test | sanitize | fuzz | windows | package" >&2
+  echo "usage: sh build.sh demo | test | sanitize | fuzz | windows | windows32 | package" >&2
   exit 2
 }
 
@@ -50,6 +51,10 @@ install_missing() {
     exit 1
   fi
   echo "build.sh: installing$missing"
+  # wine32:i386 and the like: Debian's packages of the other architecture.
+  case "$missing" in
+  *:i386*) dpkg --print-foreign-architectures | grep -qx i386 || $as_root dpkg --add-architecture i386 ;;
+  esac
   $as_root apt-get update -qq
   known=""
   for package in $missing; do

@@ -22,7 +22,12 @@ foreach(import IN LISTS imports)
 endforeach()
 
 string(REGEX MATCH "DllCharacteristics[^\n]*\n(\t+[A-Z_]+\n)*" characteristics "${headers}")
-foreach(defence HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT)
+set(defences DYNAMIC_BASE NX_COMPAT)
+if(headers MATCHES "Magic[ \t]+020b")
+  # A 64-bit program (PE32+): only it can have the 64-bit range.
+  list(APPEND defences HIGH_ENTROPY_VA)
+endif()
+foreach(defence IN LISTS defences)
   if(NOT characteristics MATCHES "\t${defence}\n")
     message(FATAL_ERROR "${PROGRAM} does not ask for ${defence}:\n${characteristics}")
   endif()

@@ -34,7 +34,8 @@ set(ENV{SOURCE_DATE_EPOCH} @v2tools_source_date@)
 
 if(WIN32)
   set(CPACK_GENERATOR External)
-  set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win64)
+  math(EXPR bits "${CMAKE_SIZEOF_VOID_P} * 8")
+  set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win${bits})
   set(CPACK_V2TOOLS_ARCHIVE_FORMAT zip)
 else()
   # The .tar.gz is packed last, and writes SHA256SUMS for every package made.
@@ -53,21 +54,27 @@ set(CPACK_V2TOOLS_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_V2TOOLS_PACKAGES_DIRECTORY ${PROJECT_SOURCE_DIR}/build/packages)
 include(CPack)
 
-option(V2TOOLS_PACKAGE_WINDOWS "Cross-build the Windows programs for the .zip package as well" OFF)
+option(V2TOOLS_PACKAGE_WINDOWS "Cross-build the Windows programs for the .zip packages as well" OFF)
 if(V2TOOLS_PACKAGE_WINDOWS)
   include(ExternalProject)
-  ExternalProject_Add(windows_programs
-    SOURCE_DIR ${PROJECT_SOURCE_DIR}
-    BINARY_DIR ${CMAKE_BINARY_DIR}/windows
-    CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake
-               -DCMAKE_BUILD_TYPE=Release
-               -DV2TOOLS_BUILD_TESTS=OFF
-               -DV2TOOLS_HARDEN=ON
-               -DV2TOOLS_MINGW_THREADS=win32
-               -DV2TOOLS_SOURCE_DATE_EPOCH=${v2tools_source_date}
-               -DV2TOOLS_WARNINGS_AS_ERRORS=${V2TOOLS_WARNINGS_AS_ERRORS}
-    INSTALL_COMMAND ""
-    BUILD_ALWAYS ON
-    USES_TERMINAL_CONFIGURE ON
-    USES_TERMINAL_BUILD ON)
+  # The 64-bit zip's programs are built in windows/, the 32-bit one's in windows32/.
+  foreach(build x86_64:windows i686:windows32)
+    string(REPLACE ":" ";" build ${build})
+    list(GET build 0 processor)
+    list(GET build 1 folder)
+    ExternalProject_Add(${folder}_programs
+      SOURCE_DIR ${PROJECT_SOURCE_DIR}
+      BINARY_DIR ${CMAKE_BINARY_DIR}/${folder}
+      CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64-${processor}.cmake
+                 -DCMAKE_BUILD_TYPE=Release
+                 -DV2TOOLS_BUILD_TESTS=OFF
+                 -DV2TOOLS_HARDEN=ON
+                 -DV2TOOLS_MINGW_THREADS=win32
+                 -DV2TOOLS_SOURCE_DATE_EPOCH=${v2tools_source_date}
+                 -DV2TOOLS_WARNINGS_AS_ERRORS=${V2TOOLS_WARNINGS_AS_ERRORS}
+      INSTALL_COMMAND ""
+      BUILD_ALWAYS ON
+      USES_TERMINAL_CONFIGURE ON
+      USES_TERMINAL_BUILD ON)
+  endforeach()
 endif()

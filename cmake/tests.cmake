@@ -28,8 +28,11 @@ set(v2tools_test_timeout 300)
 # builds, so there the tests are found in its sources instead of by asking the program.
 function(v2tools_add_gtest target)
   if(CMAKE_CROSSCOMPILING)
+    # A test passes on what it printed, not on its status alone: a Wine that cannot run the
+    # program (a 32-bit one without wine32) prints nothing and ends with 0.
     gtest_add_tests(TARGET ${target} TEST_LIST tests)
     set_tests_properties(${tests} PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]"
+                                             PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] 1 test"
                                              TIMEOUT ${v2tools_test_timeout})
     if(CMAKE_CROSSCOMPILING_EMULATOR)
       set_tests_properties(${tests} PROPERTIES FIXTURES_REQUIRED emulator)
