@@ -18,15 +18,17 @@ needs() {
   fuzz) echo "cmake ninja-build clang libclang-rt-dev" ;;
   windows) echo "cmake ninja-build googletest g++-mingw-w64-x86-64 wine64 wine groff-base tmux locales" ;;
   windows32) echo "cmake ninja-build googletest g++-mingw-w64-i686 wine wine32:i386 groff-base tmux locales" ;;
-  package) echo "cmake ninja-build g++ g++-mingw-w64 groff-base dpkg-dev file zip git" ;;
+  arm64) echo "cmake ninja-build googletest g++-aarch64-linux-gnu qemu-user libc6:arm64 libstdc++6:arm64 groff-base mandoc tmux" ;;
+  armhf) echo "cmake ninja-build googletest g++-arm-linux-gnueabihf qemu-user libc6:armhf libstdc++6:armhf groff-base mandoc tmux" ;;
+  package) echo "cmake ninja-build g++ g++-mingw-w64 g++-aarch64-linux-gnu g++-arm-linux-gnueabihf libc6:arm64 libc6:armhf groff-base dpkg-dev file zip git" ;;
   # CI's own tools beside the presets'; clang-format-14 only where the suite has it.
-  ci) echo "cmake git mmdebstrap lintian devscripts shellcheck clang-format-14" ;;
+  ci) echo "cmake git mmdebstrap arch-test qemu-user-static binfmt-support lintian devscripts shellcheck clang-format-14" ;;
   *) return 1 ;;
   esac
 }
 
 usage() {
-  echo "usage: sh build.sh demo | test | sanitize | fuzz | windows | windows32 | package" >&2
+  echo "usage: sh build.sh demo | test | sanitize | fuzz | windows | windows32 | arm64 | armhf | package" >&2
   exit 2
 }
 
@@ -51,10 +53,13 @@ install_missing() {
     exit 1
   fi
   echo "build.sh: installing$missing"
-  # wine32:i386 and the like: Debian's packages of the other architecture.
-  case "$missing" in
-  *:i386*) dpkg --print-foreign-architectures | grep -qx i386 || $as_root dpkg --add-architecture i386 ;;
-  esac
+  # wine32:i386, libc6:arm64 and the like: Debian's packages of another architecture.
+  for package in $missing; do
+    case "$package" in
+    *:*) dpkg --print-foreign-architectures | grep -qx "${package#*:}" ||
+      $as_root dpkg --add-architecture "${package#*:}" ;;
+    esac
+  done
   $as_root apt-get update -qq
   known=""
   for package in $missing; do

@@ -1,9 +1,10 @@
 # Release packages: a .zip of the Windows programs, and a .tar.gz and a .deb of the Linux programs,
-# each with the user guides, the licence and the manuals. `cmake --workflow --preset package`
-# makes all three and SHA256SUMS beside them; the Windows programs come from a cross build inside
-# the Linux one. CPack stages what `cmake --install` puts in place; the .deb is CPack's own, the
-# .zip and the .tar.gz are packed by make_archive.cmake, so that every byte of them comes from the
-# files alone: names in order, owner root, modes normalised and every time the source's.
+# each with the user guides, the licence and the manuals, for 64-bit and 32-bit Windows and for
+# x86_64, arm64 and armhf Linux. `cmake --workflow --preset package` makes them all and SHA256SUMS
+# beside them; the programs of the other targets come from cross builds inside the x86_64 one.
+# CPack stages what `cmake --install` puts in place; the .deb is CPack's own, the .zip and the
+# .tar.gz are packed by make_archive.cmake, so that every byte of them comes from the files alone:
+# names in order, owner root, modes normalised and every time the source's.
 include(${CMAKE_CURRENT_LIST_DIR}/source_date.cmake)
 v2tools_source_date_epoch(v2tools_source_date)
 
@@ -42,6 +43,10 @@ else()
   set(CPACK_GENERATOR DEB External)
   string(TOLOWER ${CMAKE_SYSTEM_NAME} system)
   set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-${system}-${CMAKE_SYSTEM_PROCESSOR})
+  if(V2TOOLS_DEBIAN_ARCHITECTURE)
+    # A cross build's: dpkg would name the builder's own.
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${V2TOOLS_DEBIAN_ARCHITECTURE})
+  endif()
   set(CPACK_V2TOOLS_ARCHIVE_FORMAT tar.gz)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
@@ -52,24 +57,33 @@ set(CPACK_V2TOOLS_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 # Where the packages and SHA256SUMS go, and nothing else: CPack works in the preset's
 # packageDirectory beside it.
 set(CPACK_V2TOOLS_PACKAGES_DIRECTORY ${PROJECT_SOURCE_DIR}/build/packages)
+# The build of the package preset itself packs last, and lists every package in SHA256SUMS.
+option(V2TOOLS_PACKAGED_BY_ANOTHER_BUILD "Leave SHA256SUMS to the build that packs last" OFF)
+if(NOT V2TOOLS_PACKAGED_BY_ANOTHER_BUILD)
+  set(CPACK_V2TOOLS_WRITE_SUMS ON)
+endif()
 include(CPack)
 
-option(V2TOOLS_PACKAGE_WINDOWS "Cross-build the Windows programs for the .zip packages as well" OFF)
-if(V2TOOLS_PACKAGE_WINDOWS)
+option(V2TOOLS_PACKAGE_CROSS "Cross-build the Windows and ARM programs for their packages too" OFF)
+if(V2TOOLS_PACKAGE_CROSS)
   include(ExternalProject)
-  # The 64-bit zip's programs are built in windows/, the 32-bit one's in windows32/.
-  foreach(build x86_64:windows i686:windows32)
+  # Each other target's programs and packages in a folder of its own: the 64-bit zip's in
+  # windows/, the 32-bit one's in windows32/, the ARM Linux ones' in arm64/ and armhf/.
+  foreach(build mingw-w64-x86_64:windows mingw-w64-i686:windows32 linux-aarch64:arm64
+                linux-armhf:armhf)
     string(REPLACE ":" ";" build ${build})
-    list(GET build 0 processor)
+    list(GET build 0 toolchain)
     list(GET build 1 folder)
     ExternalProject_Add(${folder}_programs
       SOURCE_DIR ${PROJECT_SOURCE_DIR}
       BINARY_DIR ${CMAKE_BINARY_DIR}/${folder}
-      CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64-${processor}.cmake
+      CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/${toolchain}.cmake
                  -DCMAKE_BUILD_TYPE=Release
                  -DV2TOOLS_BUILD_TESTS=OFF
                  -DV2TOOLS_HARDEN=ON
-                 -DV2TOOLS_MINGW_THREADS=win32
+                 -DV2TOOLS_MINGW_THREADS=win32 --no-warn-unused-cli
+                 -DV2TOOLS_STATIC_RUNTIME=ON
+                 -DV2TOOLS_PACKAGED_BY_ANOTHER_BUILD=ON
                  -DV2TOOLS_SOURCE_DATE_EPOCH=${v2tools_source_date}
                  -DV2TOOLS_WARNINGS_AS_ERRORS=${V2TOOLS_WARNINGS_AS_ERRORS}
       INSTALL_COMMAND ""

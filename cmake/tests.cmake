@@ -12,8 +12,8 @@ else()
 endif()
 include(GoogleTest)
 
-if(CMAKE_CROSSCOMPILING_EMULATOR)
-  # One emulator session for the whole run: see wine-run.
+if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR)
+  # One Wine session for the whole run: see wine-run.
   add_test(NAME emulator_start COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} --start)
   add_test(NAME emulator_stop COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} --stop)
   set_tests_properties(emulator_start PROPERTIES FIXTURES_SETUP emulator)
@@ -34,7 +34,7 @@ function(v2tools_add_gtest target)
     set_tests_properties(${tests} PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]"
                                              PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] 1 test"
                                              TIMEOUT ${v2tools_test_timeout})
-    if(CMAKE_CROSSCOMPILING_EMULATOR)
+    if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR)
       set_tests_properties(${tests} PROPERTIES FIXTURES_REQUIRED emulator)
     endif()
   else()

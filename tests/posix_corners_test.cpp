@@ -159,7 +159,7 @@ void sweep_memory_limits(const char* program, int started_status, Attempt attemp
 // ends as the rules say: no signal, and either the whole set or "Error!" with no file harmed.
 TEST(PosixCorners, V2genUnderEveryMemoryLimitSucceedsOrFailsCleanly) {
   if (!can_limit_address_space()) {
-    GTEST_SKIP() << "the sanitizers map more memory than any limit allows";
+    GTEST_SKIP() << "the sanitizers or an emulator map more memory than any limit allows";
   }
   V1Inputs inputs;
   sweep_memory_limits(V2GEN_PROGRAM, 1, [&](std::uint64_t limit) {
@@ -185,7 +185,7 @@ TEST(PosixCorners, V2genUnderEveryMemoryLimitSucceedsOrFailsCleanly) {
 
 TEST(PosixCorners, DummygenUnderEveryMemoryLimitSucceedsOrFailsCleanly) {
   if (!can_limit_address_space()) {
-    GTEST_SKIP() << "the sanitizers map more memory than any limit allows";
+    GTEST_SKIP() << "the sanitizers or an emulator map more memory than any limit allows";
   }
   sweep_memory_limits(DUMMYGEN_PROGRAM, 255, [](std::uint64_t limit) {
     TempFolder folder;

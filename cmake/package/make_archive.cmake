@@ -48,7 +48,7 @@ endif()
 message(STATUS "- package: ${archive} generated.")
 
 if(CPACK_V2TOOLS_ARCHIVE_FORMAT STREQUAL "tar.gz")
-  # The zip is made before this, the .deb just before: see packaging.cmake. CPack gives the
+  # Every other package is made before this, this build's .deb just before: see packaging.cmake. CPack gives the
   # .deb's ar members the builder's umask; each becomes 0644, in place (mode field: 8 bytes at 40
   # in each 60-byte member header).
   file(GLOB debs ${CPACK_PACKAGE_DIRECTORY}/v2tools_${CPACK_PACKAGE_VERSION}_*.deb)
@@ -67,6 +67,8 @@ if(CPACK_V2TOOLS_ARCHIVE_FORMAT STREQUAL "tar.gz")
       math(EXPR at "${at} + 60 + ${member_size} + ${member_size} % 2")
     endwhile()
   endforeach()
+endif()
+if(CPACK_V2TOOLS_ARCHIVE_FORMAT STREQUAL "tar.gz" AND CPACK_V2TOOLS_WRITE_SUMS)
   file(GLOB packages RELATIVE ${packages_directory}
        ${packages_directory}/v2tools-${CPACK_PACKAGE_VERSION}-*.zip
        ${packages_directory}/v2tools-${CPACK_PACKAGE_VERSION}-*.tar.gz

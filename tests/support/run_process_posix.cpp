@@ -32,8 +32,8 @@ bool limit_to(int resource, std::uint64_t bytes) {
 }
 
 // Only system calls between fork and exec: tests may start programs from several threads.
-[[noreturn]] void run_child(const char* program, char* const argv[], const char* folder,
-                            const Redirection& redirection, int out, int err) {
+[[noreturn]] void run_child(char* const argv[], const char* folder, const Redirection& redirection,
+                            int out, int err) {
   int input = open("/dev/null", O_RDONLY);
   if (!redirection.stdout_path.empty()) {
     out = open(redirection.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -73,7 +73,7 @@ bool limit_to(int resource, std::uint64_t bytes) {
   // A pending alarm outlives exec: a program that hangs is killed instead of running on after
   // its test has given up.
   alarm(run_time_limit_seconds);
-  execv(program, argv);
+  execv(argv[0], argv);
   _exit(127);
 }
 
@@ -82,6 +82,10 @@ bool limit_to(int resource, std::uint64_t bytes) {
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& arguments,
                           const std::filesystem::path& folder, const Redirection& redirection) {
   std::vector<char*> argv;
+#ifdef V2TOOLS_TEST_EMULATOR
+  // A cross build's programs run under the emulator, which needs no help from the kernel.
+  argv.push_back(const_cast<char*>(V2TOOLS_TEST_EMULATOR));
+#endif
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& argument : arguments) {
     argv.push_back(const_cast<char*>(argument.c_str()));
@@ -100,8 +104,7 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     throw std::runtime_error("cannot start " + program);
   }
   if (child == 0) {
-    run_child(program.c_str(), argv.data(), folder_name.c_str(), redirection, fileno(out),
-              fileno(err));
+    run_child(argv.data(), folder_name.c_str(), redirection, fileno(out), fileno(err));
   }
   int wait_status = 0;
   if (waitpid(child, &wait_status, 0) != child) {
@@ -119,9 +122,10 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
 
 bool can_limit_file_size() { return true; }
 
-// The sanitizers map terabytes of shadow memory, which no limit that the program fits in allows.
+// The sanitizers map terabytes of shadow memory, which no limit that the program fits in allows;
+// an emulator maps memory of its own, which no limit for the program alone describes.
 bool can_limit_address_space() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(V2TOOLS_TEST_EMULATOR)
   return false;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
