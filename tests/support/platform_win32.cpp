@@ -40,7 +40,9 @@ std::set<std::wstring>& folders_with_host_links() {
 }
 
 // Starts one of the host's own programs in folder. Wine cannot wait for a host program: the caller
-// waits for its work instead.
+// waits for its work instead. Nor does it give the program a process of Windows, so the handles
+// that it returns are none of ours, and are not closed: they may name this process's own
+// standard output, whose closing would lose the rest of the test's report.
 void start_host_program(const std::wstring& program, std::wstring command_line,
                         const std::filesystem::path& folder) {
   STARTUPINFOW startup{};
@@ -50,8 +52,6 @@ void start_host_program(const std::wstring& program, std::wstring command_line,
                       folder.wstring().c_str(), &startup, &child)) {
     throw std::runtime_error("cannot run a program of the host in " + folder.string());
   }
-  CloseHandle(child.hThread);
-  CloseHandle(child.hProcess);
 }
 
 bool entry_exists(const std::filesystem::path& path) {
