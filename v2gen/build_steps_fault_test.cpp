@@ -21,6 +21,9 @@ struct Case {
   std::vector<std::string> not_created = {};  // outputs that a later part of the step makes
 };
 
+// The outputs of a normal run.
+const char* const all_outputs[] = {"SUBSYSCG.ROM", "SUBSYS_A.ROM", "SUBSYS_B.ROM", "INITIATE.ROM"};
+
 void add_inputs(FakeFileSystem& files, const std::vector<InjectedFault>& faults = {}) {
   V1Inputs inputs;
   inputs.initiator = pattern_bytes(200 * 1024, 51);  // longer than a stream buffer
@@ -114,13 +117,13 @@ TEST(BuildStepsFaults, OutputsThatCannotBeFlushedByTheirNatureAreNoFailure) {
     SCOPED_TRACE(std::strerror(error));
     FakeFileSystem files;
     std::vector<InjectedFault> faults;
-    for (const char* output : {"SUBSYSCG.ROM", "SUBSYS_A.ROM", "SUBSYS_B.ROM", "INITIATE.ROM"}) {
+    for (const char* output : all_outputs) {
       faults.push_back({FileCall::sync, output, 1, error});
     }
     add_inputs(files, faults);
     EXPECT_TRUE(build_subsystem_images(false));
     EXPECT_TRUE(build_initiator_image());
-    for (const char* output : {"SUBSYSCG.ROM", "SUBSYS_A.ROM", "SUBSYS_B.ROM", "INITIATE.ROM"}) {
+    for (const char* output : all_outputs) {
       EXPECT_EQ(files.calls(FileCall::sync, output), 1) << output;
     }
   }
@@ -131,7 +134,7 @@ TEST(BuildStepsFaults, OutputsThatCannotBeFlushedByTheirNatureAreNoFailure) {
 TEST(BuildStepsFaults, OutputThatTheOpenMadeIsNotEmptied) {
   FakeFileSystem files;
   std::vector<InjectedFault> faults;
-  for (const char* output : {"SUBSYSCG.ROM", "SUBSYS_A.ROM", "SUBSYS_B.ROM", "INITIATE.ROM"}) {
+  for (const char* output : all_outputs) {
     faults.push_back({FileCall::empty, output, 1, EIO});
   }
   add_inputs(files, faults);
