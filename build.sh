@@ -1,12 +1,13 @@
 #!/bin/sh
-# Installs what a preset needs and runs its workflow:
+# Installs what a preset of CMakePresets.json needs and runs it: configure, build, then its tests or
+# its packages.
 #   sh build.sh demo       builds the programs and runs v2gen on synthetic V1 files in build/demo/
 #   sh build.sh test       builds every test and runs them through CTest
-#   sh build.sh PRESET     any other workflow of CMakePresets.json: sanitize, fuzz, windows, package
+#   sh build.sh PRESET     any other: sanitize, fuzz, windows, windows32, arm64, armhf, package
 #   sh build.sh --install-only NAME...   installs what each named row of the table needs, no more
 # Missing Debian packages are installed with apt-get, as root or through sudo; a second run
-# installs nothing and rebuilds only what changed. Without apt-get it names what to install and
-# stops: `cmake --workflow --preset PRESET` then does the rest.
+# installs nothing and rebuilds only what changed. Without apt-get it names what the preset needs
+# and goes on with what is there.
 set -eu
 cd "$(dirname "$0")"
 
@@ -21,7 +22,9 @@ needs() {
   arm64) echo "cmake ninja-build googletest g++-aarch64-linux-gnu qemu-user libc6:arm64 libstdc++6:arm64 groff-base mandoc tmux" ;;
   armhf) echo "cmake ninja-build googletest g++-arm-linux-gnueabihf qemu-user libc6:armhf libstdc++6:armhf groff-base mandoc tmux" ;;
   package) echo "cmake ninja-build g++ g++-mingw-w64 g++-aarch64-linux-gnu g++-arm-linux-gnueabihf libc6:arm64 libc6:armhf groff-base dpkg-dev file zip git" ;;
-  # CI's own tools beside the presets'; clang-format-14 only where the suite has it.
+  # The benchmark's tools, and CI's own beside the presets'; clang-format-14 only where the suite
+  # has it.
+  bench) echo "cmake ninja-build g++ strace valgrind hyperfine time" ;;
   ci) echo "cmake git mmdebstrap arch-test qemu-user-static binfmt-support lintian devscripts shellcheck clang-format-14" ;;
   *) return 1 ;;
   esac
@@ -82,14 +85,36 @@ if [ "${1-}" = --install-only ]; then
   done
 else
   preset=${1-}
-  [ "$preset" != ci ] || usage
+  case "$preset" in bench | ci) usage ;; esac
   packages=$(needs "$preset") || usage
 fi
 
-if ! command -v apt-get >/dev/null 2>&1 || ! command -v dpkg-query >/dev/null 2>&1; then
-  echo "build.sh: no apt-get here; install the equivalent of:$packages" >&2
-  exit 1
+if command -v apt-get >/dev/null 2>&1 && command -v dpkg-query >/dev/null 2>&1; then
+  # shellcheck disable=SC2086 # one word per package
+  install_missing $packages
+else
+  echo "build.sh: no apt-get here; this needs the equivalent of:$packages" >&2
 fi
-# shellcheck disable=SC2086 # one word per package
-install_missing $packages
-[ -z "$preset" ] || exec cmake --workflow --preset "$preset"
+[ -n "$preset" ] || exit 0
+
+configure=$preset targets=all
+case "$preset" in
+demo) configure=release targets="all demo" ;;
+fuzz) targets=hex_count_fuzz ;;
+esac
+cmake --preset "$configure"
+# shellcheck disable=SC2086 # one word per target
+cmake --build "build/$configure" --target $targets
+case "$preset" in
+demo) ;;
+package)
+  # The other targets' packages first: the x86_64 .tar.gz, packed last, brings in the .debs.
+  rm -rf build/packages
+  for target in windows/ windows32/ arm64/ armhf/ ""; do
+    cpack --config "build/package/${target}CPackConfig.cmake" -B build/package/cpack
+  done
+  cd build/packages && LC_ALL=C sha256sum -- * >SHA256SUMS
+  ;;
+fuzz) ctest --test-dir build/fuzz --output-on-failure --no-tests=error --verbose ;;
+*) ctest --test-dir "build/$preset" --output-on-failure --no-tests=error ;;
+esac

@@ -7,25 +7,13 @@
 # runtime inside and the system's C library, and the reference program built the same way),
 # makes synthetic inputs in a scratch folder on the local disk (under build/, about 5 GiB at the
 # peak, removed at the end) and prints the date and machine, then each figure with its anchor and
-# target; bench/results.txt holds one such run. Needs strace, valgrind, hyperfine and GNU time;
-# installs them with apt-get when run as root on Debian.
+# target; bench/results.txt holds one such run. Needs strace, valgrind, hyperfine and GNU time,
+# which build.sh installs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-tools=(strace:strace valgrind:valgrind hyperfine:hyperfine /usr/bin/time:time)
-missing=()
-for entry in "${tools[@]}"; do
-  command -v "${entry%%:*}" >/dev/null 2>&1 || missing+=("${entry##*:}")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "bench: please install ${missing[*]} (apt-get install ${missing[*]})" >&2
-    exit 1
-  fi
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}" ||
-    { apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"; }
-fi
+sh build.sh --install-only bench
 
 # The release build, with the reference program beside the programs, in a folder of its own.
 cmake --preset release -B build/bench -D V2TOOLS_BUILD_BENCH=ON >/dev/null
@@ -33,17 +21,10 @@ cmake --build build/bench >/dev/null
 v2gen="$root/build/bench/v2gen/v2gen"
 dummygen="$root/build/bench/dummygen/dummygen"
 reference="$root/build/bench/bench/print_five_lines"
+make_samples="$root/build/bench/v2gen/demo/make_v1_samples"
 
 work=$(mktemp -d "$root/build/bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-
-make_inputs() {  # folder, size of INITIATE.BIN
-  mkdir -p "$1"
-  head -c 10240 /dev/urandom >"$1/SUBSYS_C.ROM"
-  head -c "$2" /dev/urandom >"$1/INITIATE.BIN"
-  head -c 512 /dev/urandom >"$1/BOOT_BAS.ROM"
-  head -c 512 /dev/urandom >"$1/BOOT_DOS.ROM"
-}
 
 syscalls() {  # command...: the number of system calls, child processes included
   strace -c -f -o "$work/strace.txt" "$@" >/dev/null
@@ -69,9 +50,8 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 echo "$(date -u +%F), $(grep -oP "^PRETTY_NAME=\"\K[^\"]*" /etc/os-release), $(nproc) CPUs, $(uname -m)," \
   "$(df -T . | awk 'NR == 2 { print $2 }') disk"
 echo "v2gen"
-typical="$work/typical"
-make_inputs "$typical" 6144
-cd "$typical"
+# The demo's V1 files, and then the same with an INITIATE.BIN of 1 GiB.
+mkdir "$work/typical" && cd "$work/typical" && "$make_samples"
 calls=$(syscalls "$v2gen")
 reference_calls=$(syscalls "$reference")
 count=$(instructions "$v2gen")
@@ -82,9 +62,8 @@ printf '  system calls, typical run:      %6s   (printing the five lines alone: 
 printf '  instructions, typical run:      %6s   (printing the five lines alone: %s; ratio %s, target: at most 2.5)\n' \
   "$count" "$reference_count" "$(ratio "$count" "$reference_count")"
 
-large="$work/large"
-make_inputs "$large" $((1024 * 1024 * 1024))
-cd "$large"
+mkdir "$work/large" && cd "$work/large" && "$make_samples"
+head -c $((1024 * 1024 * 1024)) /dev/urandom >INITIATE.BIN
 large_peak=$(peak_kib "$v2gen")
 hyperfine --warmup 1 --runs 5 --style none --export-csv "$work/v2gen.csv" \
   'cat INITIATE.BIN > copy && sync copy' "$v2gen" >/dev/null 2>"$work/hyperfine.log"
@@ -94,7 +73,7 @@ printf '  wall time, 1 GiB INITIATE.BIN:  %6s s (cat INITIATE.BIN > copy && sync
   "$v2gen_time" "$cat_time" "$(ratio "$v2gen_time" "$cat_time")"
 printf '  peak memory:                    %6s KiB with 1 GiB, %s KiB typical (difference %s KiB, target: at most 256)\n' \
   "$large_peak" "$typical_peak" "$((large_peak - typical_peak))"
-rm -rf "$large"
+rm -rf "$work/large"
 
 echo "dummygen, 0x7FFFFFFF bytes into a new file"
 cd "$work"

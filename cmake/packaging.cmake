@@ -1,7 +1,7 @@
 # Release packages: a .zip of the Windows programs, and a .tar.gz and a .deb of the Linux programs,
 # each with the user guides, the licence and the manuals, for 64-bit and 32-bit Windows and for
-# x86_64, arm64 and armhf Linux. `cmake --workflow --preset package` makes them all and SHA256SUMS
-# beside them; the programs of the other targets come from cross builds inside the x86_64 one.
+# x86_64, arm64 and armhf Linux. `sh build.sh package` makes them all and SHA256SUMS beside
+# them; the programs of the other targets come from cross builds inside the x86_64 one.
 # CPack stages what `cmake --install` puts in place; the .deb is CPack's own, the .zip and the
 # .tar.gz are packed by make_archive.cmake, so that every byte of them comes from the files alone:
 # names in order, owner root, modes normalised and every time the source's.
@@ -12,9 +12,6 @@ set(CPACK_PACKAGE_NAME v2tools)
 set(CPACK_PACKAGE_VENDOR "the v2tools authors")
 set(CPACK_PACKAGE_CONTACT "v2tools maintainers <maintainers@v2tools.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "V2 image set generator and dummy file maker")
-set(CPACK_PACKAGE_DESCRIPTION
-    "v2gen turns the ROM image files of version 1 of the Korvel emulator into the image set that \
-version 2 needs. dummygen creates a file of a given hexadecimal number of zero bytes.")
 # Debian's extended description, in lines that fit a terminal.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "v2gen turns the ROM image files of version 1 of the Korvel emulator into
 the image set that version 2 needs. dummygen creates a file of a given
@@ -39,7 +36,7 @@ if(WIN32)
   set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win${bits})
   set(CPACK_V2TOOLS_ARCHIVE_FORMAT zip)
 else()
-  # The .tar.gz is packed last, and writes SHA256SUMS for every package made.
+  # The .tar.gz is packed last, and brings the .deb beside it.
   set(CPACK_GENERATOR DEB External)
   string(TOLOWER ${CMAKE_SYSTEM_NAME} system)
   set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-${system}-${CMAKE_SYSTEM_PROCESSOR})
@@ -54,14 +51,8 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
 set(CPACK_V2TOOLS_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-# Where the packages and SHA256SUMS go, and nothing else: CPack works in the preset's
-# packageDirectory beside it.
+# Where the packages go, and nothing else: CPack works in build/package/cpack beside it.
 set(CPACK_V2TOOLS_PACKAGES_DIRECTORY ${PROJECT_SOURCE_DIR}/build/packages)
-# The build of the package preset itself packs last, and lists every package in SHA256SUMS.
-option(V2TOOLS_PACKAGED_BY_ANOTHER_BUILD "Leave SHA256SUMS to the build that packs last" OFF)
-if(NOT V2TOOLS_PACKAGED_BY_ANOTHER_BUILD)
-  set(CPACK_V2TOOLS_WRITE_SUMS ON)
-endif()
 include(CPack)
 
 option(V2TOOLS_PACKAGE_CROSS "Cross-build the Windows and ARM programs for their packages too" OFF)
@@ -78,17 +69,10 @@ if(V2TOOLS_PACKAGE_CROSS)
       SOURCE_DIR ${PROJECT_SOURCE_DIR}
       BINARY_DIR ${CMAKE_BINARY_DIR}/${folder}
       CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/${toolchain}.cmake
-                 -DCMAKE_BUILD_TYPE=Release
-                 -DV2TOOLS_BUILD_TESTS=OFF
-                 -DV2TOOLS_HARDEN=ON
-                 -DV2TOOLS_MINGW_THREADS=win32 --no-warn-unused-cli
-                 -DV2TOOLS_STATIC_RUNTIME=ON
-                 -DV2TOOLS_PACKAGED_BY_ANOTHER_BUILD=ON
+                 -DCMAKE_BUILD_TYPE=Release -DV2TOOLS_BUILD_TESTS=OFF -DV2TOOLS_HARDEN=ON
+                 -DV2TOOLS_STATIC_RUNTIME=ON -DV2TOOLS_MINGW_THREADS=win32 --no-warn-unused-cli
                  -DV2TOOLS_SOURCE_DATE_EPOCH=${v2tools_source_date}
                  -DV2TOOLS_WARNINGS_AS_ERRORS=${V2TOOLS_WARNINGS_AS_ERRORS}
-      INSTALL_COMMAND ""
-      BUILD_ALWAYS ON
-      USES_TERMINAL_CONFIGURE ON
-      USES_TERMINAL_BUILD ON)
+      INSTALL_COMMAND "" BUILD_ALWAYS ON USES_TERMINAL_CONFIGURE ON USES_TERMINAL_BUILD ON)
   endforeach()
 endif()

@@ -12,12 +12,15 @@ else()
 endif()
 include(GoogleTest)
 
+# One Wine session for a whole run (see wine-run): the fixture NAME, which starts and stops it.
+function(v2tools_wine_session name)
+  add_test(NAME ${name}_start COMMAND ${ARGN} --start)
+  add_test(NAME ${name}_stop COMMAND ${ARGN} --stop)
+  set_tests_properties(${name}_start PROPERTIES FIXTURES_SETUP ${name})
+  set_tests_properties(${name}_stop PROPERTIES FIXTURES_CLEANUP ${name})
+endfunction()
 if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR)
-  # One Wine session for the whole run: see wine-run.
-  add_test(NAME emulator_start COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} --start)
-  add_test(NAME emulator_stop COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} --stop)
-  set_tests_properties(emulator_start PROPERTIES FIXTURES_SETUP emulator)
-  set_tests_properties(emulator_stop PROPERTIES FIXTURES_CLEANUP emulator)
+  v2tools_wine_session(emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
 endif()
 
 # A test that hangs (a loop that never ends at a write error, say) fails instead of stopping the
@@ -40,4 +43,11 @@ function(v2tools_add_gtest target)
   else()
     gtest_discover_tests(${target} PROPERTIES TIMEOUT ${v2tools_test_timeout})
   endif()
+endfunction()
+
+# A GoogleTest program of one source, NAME.cpp, linked with the given libraries, and its tests.
+function(v2tools_gtest name)
+  add_executable(${name} ${name}.cpp)
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest_main)
+  v2tools_add_gtest(${name})
 endfunction()

@@ -2,7 +2,7 @@
 # (CPACK_V2TOOLS_ARCHIVE_FORMAT), one folder of that name at the top, with bytes that depend on the
 # files alone: entries sorted by name, owner and group root, modes rw-r--r-- and rwxr-xr-x, every
 # time SOURCE_DATE_EPOCH. Packages go to CPACK_V2TOOLS_PACKAGES_DIRECTORY, apart from CPack's own
-# work; after the .tar.gz, the .deb joins them and SHA256SUMS lists every package of this version.
+# work; after the .tar.gz, the .deb joins them.
 set(top ${CPACK_PACKAGE_FILE_NAME})
 set(work ${CPACK_TOPLEVEL_DIRECTORY}/archive)
 set(epoch $ENV{SOURCE_DATE_EPOCH})
@@ -67,18 +67,4 @@ if(CPACK_V2TOOLS_ARCHIVE_FORMAT STREQUAL "tar.gz")
       math(EXPR at "${at} + 60 + ${member_size} + ${member_size} % 2")
     endwhile()
   endforeach()
-endif()
-if(CPACK_V2TOOLS_ARCHIVE_FORMAT STREQUAL "tar.gz" AND CPACK_V2TOOLS_WRITE_SUMS)
-  file(GLOB packages RELATIVE ${packages_directory}
-       ${packages_directory}/v2tools-${CPACK_PACKAGE_VERSION}-*.zip
-       ${packages_directory}/v2tools-${CPACK_PACKAGE_VERSION}-*.tar.gz
-       ${packages_directory}/v2tools_${CPACK_PACKAGE_VERSION}_*.deb)
-  list(SORT packages)
-  set(sums "")
-  foreach(package IN LISTS packages)
-    file(SHA256 ${packages_directory}/${package} sum)
-    string(APPEND sums "${sum}  ${package}\n")
-  endforeach()
-  file(WRITE ${packages_directory}/SHA256SUMS "${sums}")
-  message(STATUS "- checksums: ${packages_directory}/SHA256SUMS")
 endif()

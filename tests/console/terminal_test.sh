@@ -6,11 +6,8 @@
 # characters in a name show as '?' on a terminal and reach a file or pipe unchanged.
 set -euo pipefail
 v2gen=$1 dummygen=$2 make_samples=$3 work=$4
-rm -rf "$work"
-mkdir -p "$work/files"
 # shellcheck source=tests/console/screen.sh
 source "$(dirname "$0")/screen.sh"
-cd "$work/files"
 "$make_samples"
 
 # The first of LC_ALL, LC_CTYPE and LANG that is set and not empty names the locale, whose codeset
@@ -19,39 +16,27 @@ no_locale="env -u LC_ALL -u LC_CTYPE -u LANG"
 utf8_locales=("LANG=C.UTF-8" "LANG=xx_XX.UTF-8" "LC_CTYPE=xx_XX.utf8 LANG=C" "LC_ALL=xx_XX.UTF-8 LANG=C"
   "LC_ALL= LANG=C.UTF-8" "LANG=xx_XX.UTF-8@euro")
 for at in "${!utf8_locales[@]}"; do
-  start_screen "utf8_$at" "cd '$work/files' && $no_locale ${utf8_locales[$at]} '$v2gen'"
-  screen=$(wait_for_screen "utf8_$at" "[exit")
+  screen=$(screen_of "utf8_$at" "cd '$work/files' && $no_locale ${utf8_locales[$at]} '$v2gen'")
   expect_on_screen "$screen" "$banner_line_2" "$banner_line_3" "Succeed to generate V2 files!" \
     "[exit 0]"
-  stop_screen "utf8_$at"
 done
-start_screen not_utf8 "cd '$work/files' && $no_locale LC_ALL=C LANG=C.UTF-8 '$v2gen'"
-screen=$(wait_for_screen not_utf8 "[exit")
-expect_not_on_screen "$screen" "$banner_line_3"
-stop_screen not_utf8
+screen=$(screen_of not_utf8 "cd '$work/files' && $no_locale LC_ALL=C LANG=C.UTF-8 '$v2gen'")
+expect_on_screen "$screen" "!$banner_line_3" "[exit 0]"
 
 # ESC ] 2 ; retitles the window, ESC [ 2 J clears the screen: neither may reach the terminal.
 name=$'x\e]2;TITLE\a\e[2Jy.dat'
 shown='x?]2;TITLE??[2Jy.dat'
-start_screen controls "cd '$work/files' && echo before && $no_locale LANG=C.UTF-8 '$dummygen' \
+screen=$(screen_of controls "cd '$work/files' && echo before && $no_locale LANG=C.UTF-8 '$dummygen' \
 \"\$(printf 'x\\033]2;TITLE\\007\\033[2Jy.dat')\" 10 && $no_locale LANG=C.UTF-8 '$dummygen' x.dat \
-\"\$(printf '\\302\\2332J\\033[2J')\""
-screen=$(wait_for_screen controls "[exit")
+\"\$(printf '\\302\\2332J\\033[2J')\"")
 expect_on_screen "$screen" "before" "Genarating 0x10 bytes of dummy file '$shown'." \
   "dummygen: invalid size '?2J?[2J'" "[exit 255]"
-stop_screen controls
-if [ "$(stat -c %s "$work/files/$name")" != 16 ]; then
-  echo "FAIL: the name with control characters did not make its file" >&2
-  failures=$((failures + 1))
-fi
-"$dummygen" "$name" 10 | cmp -s - <(printf "Genarating 0x10 bytes of dummy file '%s'.\n" "$name") || {
-  echo "FAIL: a pipe does not get the name's bytes unchanged" >&2
-  failures=$((failures + 1))
-}
+[ "$(stat -c %s "$work/files/$name")" = 16 ] || fail "the name with control characters did not make its file"
+"$dummygen" "$name" 10 | cmp -s - <(printf "Genarating 0x10 bytes of dummy file '%s'.\n" "$name") ||
+  fail "a pipe does not get the name's bytes unchanged"
 
-start_screen piped "cd '$work/files' && LANG=C.UTF-8 LC_ALL= '$v2gen' | cat >'$work/piped.txt'"
-wait_for_screen piped "[exit 0]" >/dev/null
-stop_screen piped
+screen=$(screen_of piped "cd '$work/files' && LANG=C.UTF-8 LC_ALL= '$v2gen' | cat >'$work/piped.txt'")
+expect_on_screen "$screen" "[exit 0]"
 # script gives v2gen a terminal of its own, in the C locale, and keeps what reached it.
 (cd "$work/files" && LANG=C LC_ALL=C script -qec "'$v2gen'" /dev/null | tr -d '\r' >"$work/terminal.txt")
 # What reaches a UTF-8 terminal, byte for byte (a screen would hide a stray byte): a C1 control
@@ -60,20 +45,9 @@ stop_screen piped
 (cd "$work/files" && $no_locale LANG=C.UTF-8 SHELL=/bin/sh script -qec "'$dummygen' x.dat \"\$(printf '\\302\\2332J')\"; \
 '$dummygen' セーブ.dat 10" /dev/null | tr -d '\r' >"$work/utf8_terminal.txt")
 printf "dummygen: invalid size '?2J': expected a hexadecimal byte count\nGenarating 0x10 bytes of dummy file 'セーブ.dat'.\n" |
-  cmp -s - "$work/utf8_terminal.txt" || {
-  echo "FAIL: a UTF-8 terminal got other bytes:" >&2
-  od -c "$work/utf8_terminal.txt" >&2
-  failures=$((failures + 1))
-}
+  cmp -s - "$work/utf8_terminal.txt" || fail "a UTF-8 terminal got other bytes:" "$(od -c "$work/utf8_terminal.txt")"
 for output in piped terminal; do
-  if ! iconv -f CP932 -t UTF-8 "$work/$output.txt" | grep -qxF "$banner_line_2"; then
-    echo "FAIL: the $output output does not hold banner line 2 in Shift-JIS" >&2
-    failures=$((failures + 1))
-  fi
+  iconv -f CP932 -t UTF-8 "$work/$output.txt" | grep -qxF "$banner_line_2" ||
+    fail "the $output output does not hold banner line 2 in Shift-JIS"
 done
-
-if [ "$failures" -gt 0 ]; then
-  echo "$failures checks failed" >&2
-  exit 1
-fi
-echo "all terminal checks passed"
+finish terminal
