@@ -4,7 +4,7 @@
 #   sh build.sh demo       builds the programs and runs v2gen on synthetic V1 files in build/demo/
 #   sh build.sh test       builds every test and runs them through CTest
 #   sh build.sh PRESET     any other: sanitize, fuzz, windows, windows32, arm64, armhf, package
-#   sh build.sh --install-only NAME...   installs what each named row of the table needs, no more
+#   sh build.sh --install-only NAME   installs what that row of the table needs, no more
 # Missing Debian packages are installed with apt-get, as root or through sudo; a second run
 # installs nothing and rebuilds only what changed. Without apt-get it names what the preset needs
 # and goes on with what is there.
@@ -76,18 +76,12 @@ install_missing() {
   $as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $known
 }
 
-preset=""
-if [ "${1-}" = --install-only ]; then
-  shift
-  packages=""
-  for name in "$@"; do
-    packages="$packages $(needs "$name")" || usage
-  done
-else
-  preset=${1-}
-  case "$preset" in bench | ci) usage ;; esac
-  packages=$(needs "$preset") || usage
-fi
+preset=${1-}
+case "$preset" in
+--install-only) preset="" packages=$(needs "${2-}") || usage ;;
+bench | ci) usage ;;
+*) packages=$(needs "$preset") || usage ;;
+esac
 
 if command -v apt-get >/dev/null 2>&1 && command -v dpkg-query >/dev/null 2>&1; then
   # shellcheck disable=SC2086 # one word per package

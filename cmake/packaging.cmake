@@ -5,8 +5,27 @@
 # CPack stages what `cmake --install` puts in place; the .deb is CPack's own, the .zip and the
 # .tar.gz are packed by make_archive.cmake, so that every byte of them comes from the files alone:
 # names in order, owner root, modes normalised and every time the source's.
-include(${CMAKE_CURRENT_LIST_DIR}/source_date.cmake)
-v2tools_source_date_epoch(v2tools_source_date)
+
+# The one time that every file of a package carries, so that two builds of the same source give
+# the same bytes: SOURCE_DATE_EPOCH when the builder sets it, else the time of the last commit,
+# else the date of the release, written here.
+set(v2tools_source_date "$ENV{SOURCE_DATE_EPOCH}")
+if(NOT v2tools_source_date MATCHES "^[0-9]+$")
+  find_package(Git QUIET)
+  if(GIT_FOUND)
+    # safe.directory: root building a checkout that another user owns still reads its history.
+    execute_process(COMMAND ${GIT_EXECUTABLE} -c safe.directory=${PROJECT_SOURCE_DIR}
+                            -C ${PROJECT_SOURCE_DIR} log -1 --format=%ct
+                    OUTPUT_VARIABLE v2tools_source_date ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+  endif()
+  if(NOT v2tools_source_date MATCHES "^[0-9]+$")
+    set(v2tools_source_date 1797940800) # 2026-12-22 12:00 UTC
+    message(WARNING "No git history here: the packages carry the release date, not the commit's, "
+                    "and differ from a build of the same commit in a clone. Set "
+                    "SOURCE_DATE_EPOCH to the commit's time (git log -1 --format=%ct) to match.")
+  endif()
+endif()
+message(STATUS "The packages' files carry the time ${v2tools_source_date}")
 
 set(CPACK_PACKAGE_NAME v2tools)
 set(CPACK_PACKAGE_VENDOR "the v2tools authors")
