@@ -21,10 +21,15 @@ cmake --build build/bench >/dev/null
 v2gen="$root/build/bench/v2gen/v2gen"
 dummygen="$root/build/bench/dummygen/dummygen"
 reference="$root/build/bench/bench/print_five_lines"
-make_samples="$root/build/bench/v2gen/demo/make_v1_samples"
 
 work=$(mktemp -d "$root/build/bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+
+make_inputs() {  # folder, size of INITIATE.BIN: a typical run's V1 files, of random bytes, there
+  mkdir "$1" && cd "$1"
+  head -c 10240 /dev/urandom >SUBSYS_C.ROM && head -c "$2" /dev/urandom >INITIATE.BIN
+  head -c 512 /dev/urandom >BOOT_BAS.ROM && head -c 512 /dev/urandom >BOOT_DOS.ROM
+}
 
 syscalls() {  # command...: the number of system calls, child processes included
   strace -c -f -o "$work/strace.txt" "$@" >/dev/null
@@ -50,8 +55,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 echo "$(date -u +%F), $(grep -oP "^PRETTY_NAME=\"\K[^\"]*" /etc/os-release), $(nproc) CPUs, $(uname -m)," \
   "$(df -T . | awk 'NR == 2 { print $2 }') disk"
 echo "v2gen"
-# The demo's V1 files, and then the same with an INITIATE.BIN of 1 GiB.
-mkdir "$work/typical" && cd "$work/typical" && "$make_samples"
+make_inputs "$work/typical" 6144
 calls=$(syscalls "$v2gen")
 reference_calls=$(syscalls "$reference")
 count=$(instructions "$v2gen")
@@ -62,8 +66,7 @@ printf '  system calls, typical run:      %6s   (printing the five lines alone: 
 printf '  instructions, typical run:      %6s   (printing the five lines alone: %s; ratio %s, target: at most 2.5)\n' \
   "$count" "$reference_count" "$(ratio "$count" "$reference_count")"
 
-mkdir "$work/large" && cd "$work/large" && "$make_samples"
-head -c $((1024 * 1024 * 1024)) /dev/urandom >INITIATE.BIN
+make_inputs "$work/large" $((1024 * 1024 * 1024))
 large_peak=$(peak_kib "$v2gen")
 hyperfine --warmup 1 --runs 5 --style none --export-csv "$work/v2gen.csv" \
   'cat INITIATE.BIN > copy && sync copy' "$v2gen" >/dev/null 2>"$work/hyperfine.log"
