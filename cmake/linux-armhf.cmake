@@ -1,5 +1,4 @@
-# Cross build for 32-bit ARM Linux with hardware floating point (Debian's armhf): see
-# linux-cross.cmake.
+# Cross build for 32-bit ARM Linux, hardware floating point (Debian's armhf): see linux-cross.cmake.
 set(CMAKE_SYSTEM_PROCESSOR armhf)
 set(triplet arm-linux-gnueabihf)
 set(qemu_processor arm)

@@ -30,17 +30,9 @@ file(MAKE_DIRECTORY ${packages_directory})
 set(archive ${packages_directory}/${top}.${CPACK_V2TOOLS_ARCHIVE_FORMAT})
 file(REMOVE ${archive})
 if(CPACK_V2TOOLS_ARCHIVE_FORMAT STREQUAL "zip")
-  find_program(ZIP_PROGRAM zip)
-  if(NOT ZIP_PROGRAM)
-    message(FATAL_ERROR "the .zip needs Info-ZIP's zip (Debian package zip)")
-  endif()
-  # -X leaves out the owner and the extra times; the times inside are local, so UTC.
-  file(GLOB_RECURSE entries LIST_DIRECTORIES true RELATIVE ${work} ${work}/${top}/*)
-  list(PREPEND entries ${top})
-  list(SORT entries)
-  list(JOIN entries "\n" listing)
-  file(WRITE ${work}/entries "${listing}\n")
-  run(${CMAKE_COMMAND} -E env TZ=UTC ${ZIP_PROGRAM} -X -9 -q ${archive} -@ INPUT_FILE entries)
+  # Info-ZIP's zip (Debian package zip), given the entries in order; -X leaves out the owner and
+  # the extra times, and the times inside are local, so UTC.
+  run(sh -c "find '${top}' | LC_ALL=C sort | TZ=UTC zip -X -9 -q '${archive}' -@")
 else()
   run(sh -c "tar --sort=name --owner=0 --group=0 --numeric-owner --format=gnu -cf - '${top}' \
 | gzip -9 -n > '${archive}'")
