@@ -91,10 +91,10 @@ else
 fi
 [ -n "$preset" ] || exit 0
 
-configure=$preset targets=all
+configure=$preset targets=all verbose=""
 case "$preset" in
 demo) configure=release targets="all demo" ;;
-fuzz) targets=hex_count_fuzz ;;
+fuzz) targets=hex_count_fuzz verbose=--verbose ;;
 esac
 cmake --preset "$configure"
 # shellcheck disable=SC2086 # one word per target
@@ -109,6 +109,5 @@ package)
   done
   cd build/packages && LC_ALL=C sha256sum -- * >SHA256SUMS
   ;;
-fuzz) ctest --test-dir build/fuzz --output-on-failure --no-tests=error --verbose ;;
-*) ctest --test-dir "build/$preset" --output-on-failure --no-tests=error ;;
+*) ctest --test-dir "build/$preset" --output-on-failure --no-tests=error ${verbose:+"$verbose"} ;;
 esac

@@ -15,18 +15,24 @@ trap 'tmux -L "$screen_socket" kill-server 2>/dev/null || true' EXIT
 # and a session started just then would meet it dying.
 tmux -L "$screen_socket" new-session -d -s keep "sleep 3600"
 
-# screen_of NAME COMMAND: runs COMMAND in a session of its own until "[exit N]" shows its status
-# (a minute at most), then prints the screen and ends the session.
+# screen_of NAME COMMAND: runs COMMAND in a session of its own until "[exit N]" shows its status,
+# then prints the screen and ends the session; fails, with the screen, when that takes a minute.
 screen_of() {
-  local name=$1 script="${work:?}/$1.sh" _
+  local name=$1 script="${work:?}/$1.sh" _ screen
   printf '%s\n' "$2; echo \"[exit \$?]\"; sleep 600" >"$script"
   tmux -L "$screen_socket" new-session -d -s "$name" -x 200 -y 50 "sh '$script'"
   for _ in $(seq 1 240); do
-    tmux -L "$screen_socket" capture-pane -p -t "$name" | grep -qF "[exit " && break
+    screen=$(tmux -L "$screen_socket" capture-pane -p -t "$name")
+    if grep -qF "[exit " <<<"$screen"; then
+      tmux -L "$screen_socket" kill-session -t "$name"
+      echo "$screen"
+      return 0
+    fi
     sleep 0.25
   done
-  tmux -L "$screen_socket" capture-pane -p -t "$name"
   tmux -L "$screen_socket" kill-session -t "$name"
+  printf '"[exit" never showed; the screen of %s:\n%s\n' "$name" "$screen" >&2
+  return 1
 }
 
 failures=0

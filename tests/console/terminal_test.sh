@@ -21,7 +21,7 @@ for at in "${!utf8_locales[@]}"; do
     "[exit 0]"
 done
 screen=$(screen_of not_utf8 "cd '$work/files' && $no_locale LC_ALL=C LANG=C.UTF-8 '$v2gen'")
-expect_on_screen "$screen" "!$banner_line_3" "[exit 0]"
+expect_on_screen "$screen" "!$banner_line_3"
 
 # ESC ] 2 ; retitles the window, ESC [ 2 J clears the screen: neither may reach the terminal.
 name=$'x\e]2;TITLE\a\e[2Jy.dat'

@@ -21,8 +21,7 @@ for code_page in 437 932 65001; do
   screen=$(screen_of "dummygen_$code_page" "cd '$work/files' && $wine cmd /c 'chcp $code_page & \
 dummygen.exe セーブ.dat 10 & dummygen.exe café.dat ＦＦ & dummygen.exe ない\\セーブ.dat 1'")
   expect_on_screen "$screen" "Genarating 0x10 bytes of dummy file 'セーブ.dat'." \
-    "dummygen: invalid size 'ＦＦ': expected a hexadecimal byte count" "No such file or directory" \
-    "[exit "
+    "dummygen: invalid size 'ＦＦ': expected a hexadecimal byte count" "No such file or directory"
 done
 [ "$(stat -c %s 'セーブ.dat')" = 16 ] || fail "セーブ.dat does not hold 16 bytes"
 # Whether a program waits in a console window of its own is tested by console_window_test, which
