@@ -23,16 +23,13 @@ screen_of() {
   tmux -L "$screen_socket" new-session -d -s "$name" -x 200 -y 50 "sh '$script'"
   for _ in $(seq 1 240); do
     screen=$(tmux -L "$screen_socket" capture-pane -p -t "$name")
-    if grep -qF "[exit " <<<"$screen"; then
-      tmux -L "$screen_socket" kill-session -t "$name"
-      echo "$screen"
-      return 0
-    fi
+    grep -qF "[exit " <<<"$screen" && break
     sleep 0.25
   done
   tmux -L "$screen_socket" kill-session -t "$name"
-  printf '"[exit" never showed; the screen of %s:\n%s\n' "$name" "$screen" >&2
-  return 1
+  grep -qF "[exit " <<<"$screen" ||
+    { printf '"[exit" never showed; the screen of %s:\n%s\n' "$name" "$screen" >&2; return 1; }
+  echo "$screen"
 }
 
 failures=0
