@@ -179,16 +179,13 @@ Stream open_stream(const char* path, OpenMode mode) {
 
 void destroy(ByteStream* stream) { stream->in_use = false; }
 
-// What file_sync answers for a file that holds nothing to flush: a pipe, a terminal, a device.
-bool cannot_be_flushed(int error) { return error == EINVAL || error == ENOTSUP; }
-
 // Closes the file; the stream's first error, or the close's own. A written file is first handed
 // to its device when finished is set: a stream that is dropped on a failure path needs no flush.
 int close_file(ByteStream& stream, bool finished) {
   if (stream.writing) {
     flush(stream);
     errno = 0;
-    if (finished && stream.error == 0 && !file_sync(stream.file) && !cannot_be_flushed(errno)) {
+    if (finished && stream.error == 0 && !file_sync(stream.file)) {
       record_error(stream);
     }
   }
@@ -197,6 +194,19 @@ int close_file(ByteStream& stream, bool finished) {
     record_error(stream);
   }
   return stream.error;
+}
+
+// Whether the source has a byte at its position, reading the next block when it must. False at
+// the end of the file and from the first failed read or seek on, until seek_to.
+bool has_byte(ByteStream& source) {
+  if (source.yields_end) {
+    return false;
+  }
+  if (source.error != 0 || (source.position == source.filled && !refill(source))) {
+    source.yields_end = true;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -284,11 +294,7 @@ bool close_stream(Stream stream) {
 
 std::uint64_t copy_to_end(ByteStream& source, ByteStream& destination) {
   std::uint64_t copied = 0;
-  while (!source.yields_end && destination.error == 0) {
-    if (source.position == source.filled && !refill(source)) {
-      source.yields_end = true;
-      break;
-    }
+  while (destination.error == 0 && has_byte(source)) {
     std::size_t available = source.filled - source.position;
     write_block(destination, source.buffer + source.position, available);
     source.position = source.filled;
@@ -297,11 +303,14 @@ std::uint64_t copy_to_end(ByteStream& source, ByteStream& destination) {
   return copied;
 }
 
+// Padding stands for the bytes that a short input lacks; after a failed read nothing is known of
+// the rest, so nothing more is written.
 void copy_counted(ByteStream& source, ByteStream& destination, std::uint64_t count) {
   while (count > 0 && destination.error == 0) {
-    if (source.yields_end || (source.position == source.filled && !refill(source))) {
-      source.yields_end = true;
-      fill_bytes(destination, padding_byte, count);
+    if (!has_byte(source)) {
+      if (source.error == 0) {
+        fill_bytes(destination, padding_byte, count);
+      }
       return;
     }
     std::size_t available = source.filled - source.position;
@@ -331,9 +340,10 @@ void fill_zero(ByteStream& destination, std::uint32_t count) {
 
 void read_counted(ByteStream& source, unsigned char* bytes, std::size_t count) {
   while (count > 0) {
-    if (source.yields_end || (source.position == source.filled && !refill(source))) {
-      source.yields_end = true;
-      std::memset(bytes, padding_byte, count);
+    if (!has_byte(source)) {
+      if (source.error == 0) {
+        std::memset(bytes, padding_byte, count);
+      }
       return;
     }
     std::size_t taken = std::min(count, source.filled - source.position);

@@ -8,7 +8,9 @@
 // The loops (copy_to_end, copy_counted, read_counted, fill_zero) mean one byte read and written
 // at a time, but move whole blocks through the stream buffers. Each stops at the first write that
 // fails: the stream has failed, and the rest would only cost time (with an endless input,
-// forever). Every operation takes the stream it works on first.
+// forever). Each stops at the first read or seek of its source that fails, too: what the source
+// held from there on is not known, and no padding may stand for it. Every operation takes the
+// stream it works on first.
 #pragma once
 
 #include <cstddef>
@@ -71,22 +73,23 @@ void seek_to(ByteStream& source, std::uint64_t offset);
 bool stream_failed(const ByteStream& stream);
 
 // Writes out what is buffered, hands a written file to its device (file_sync) and closes it. True
-// when every read found a byte or the end and every byte written reached the device (or the file
-// is one that cannot be flushed, such as a pipe); otherwise false, with errno set to the first
-// error.
+// when every read and seek worked and every byte written reached the device (or the system, for
+// what is no file: a device, terminal, pipe or FIFO, which file_sync leaves alone); otherwise
+// false, with errno set to the first error.
 bool close_stream(Stream stream);
 
 // Copies the source from its position to its end; yields the number of bytes copied.
 std::uint64_t copy_to_end(ByteStream& source, ByteStream& destination);
 
 // Reads count values and writes each of them: exactly count bytes, padding_byte for each read at
-// or beyond the end of the source.
+// or beyond the end of the source. A failed read ends it at once (stream_failed tells).
 void copy_counted(ByteStream& source, ByteStream& destination, std::uint64_t count);
 
 // Writes count bytes 0x00: every size that dummygen takes, up to 0xFFFFFFFF.
 void fill_zero(ByteStream& destination, std::uint32_t count);
 
 // copy_counted into memory: fills all count bytes, padding_byte for each one at or beyond the end.
+// A failed read ends it at once, and leaves the bytes from there on as they were.
 void read_counted(ByteStream& source, unsigned char* bytes, std::size_t count);
 
 // Writes count bytes from memory.

@@ -90,7 +90,21 @@ bool file_remove_created(FileHandle file, const char* path) {
   return same && unlinkat(AT_FDCWD, path, 0) == 0;
 }
 
-bool file_sync(FileHandle file) { return fsync(file) == 0; }
+// fsync asks nothing of what is no file on a disk: it answers at once, with an error that differs
+// from one kind of file and system to the next. Only then is the type looked at, so that a
+// typical run costs no call more: the answer of a regular file or a block device stands.
+bool file_sync(FileHandle file) {
+  if (fsync(file) == 0) {
+    return true;
+  }
+  const int error = errno;
+  struct stat status {};
+  if (fstat(file, &status) == 0 && !S_ISREG(status.st_mode) && !S_ISBLK(status.st_mode)) {
+    return true;
+  }
+  errno = error;
+  return false;
+}
 
 std::int64_t file_read(FileHandle file, unsigned char* bytes, std::size_t count) {
   return read(file, bytes, count);

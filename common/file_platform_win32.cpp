@@ -168,20 +168,14 @@ bool file_remove_created(FileHandle file, const char*) {
   return remove_open_file(system_handle(file));
 }
 
+// Only a file on a disk is flushed: a console, NUL or another device holds nothing to flush, and
+// the flush of a pipe would wait until its reader has taken every byte.
 bool file_sync(FileHandle file) {
-  if (FlushFileBuffers(system_handle(file))) {
+  const HANDLE handle = system_handle(file);
+  if (GetFileType(handle) != FILE_TYPE_DISK || FlushFileBuffers(handle)) {
     return true;
   }
-  switch (GetLastError()) {
-    case ERROR_INVALID_HANDLE:     // a console
-    case ERROR_INVALID_FUNCTION:   // the null device, a pipe
-    case ERROR_INVALID_PARAMETER:  // a device of the host, under Wine
-    case ERROR_NOT_SUPPORTED:
-      errno = EINVAL;
-      break;
-    default:
-      errno = errno_of(GetLastError());
-  }
+  errno = errno_of(GetLastError());
   return false;
 }
 

@@ -66,6 +66,10 @@ TEST(Utf16, BytesThatAreNoUtf8BecomeReplacementCharacters) {
        "b",
        replacement + u"b"},
       {"\x82\xb1", replacement + replacement},  // Shift-JIS
+      // A lead byte where a continuation byte belongs ends its character: the second begins anew.
+      {"\xC3\xC3\xA9", replacement + u"\u00e9"},
+      {"\xE3\xE3\x81\x82", replacement + u"\u3042"},
+      {"\xF0\xF0\x9F\x92\xBE", replacement + u"\U0001F4BE"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(utf16(c.bytes), c.utf16);

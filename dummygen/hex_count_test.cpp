@@ -24,6 +24,8 @@ TEST(ParseHexCount, ReadsHexadecimalCountsTheWayTheSizeArgumentIsWritten) {
       {"FF", 0xFF},
       {"ff", 0xFF},
       {"aBcDeF", 0xABCDEF},
+      {"AbCdEf", 0xABCDEF},
+      {"A", 0xA},
       {"0", 0},
       {"00000", 0},
       {"0xg", std::nullopt},

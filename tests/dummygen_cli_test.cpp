@@ -41,6 +41,7 @@ TEST_F(DummygenTest, WritesTheCountThatTheMessageShows) {
       {"100", "100", 256},    {"0x100", "100", 256},  {"0X100", "100", 256}, {"+100", "100", 256},
       {" \t100", "100", 256}, {"100xyz", "100", 256}, {"FF", "ff", 255},     {"0", "0", 0},
       {"100000000", "0", 0},  {"-0", "0", 0},         {"3E8", "3e8", 1000},  {"0x00000001", "1", 1},
+      {"A", "a", 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("size argument '") + c.size + "'");
@@ -238,6 +239,18 @@ TEST_F(DummygenTest, RefusedOrClosedStandardOutputGivesMinusOne) {
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, seen_status(-1));
     EXPECT_TRUE(folder_holds(folder_.path(), {{"dummy.bin", std::string(0x2000, '\0')}}));
+  }
+}
+
+// The null device holds nothing to flush: it takes every byte, and that is all that is asked of it.
+TEST_F(DummygenTest, NullDeviceAsTheFileTakesEveryByte) {
+  for (const char* size : {"10", "400000"}) {
+    SCOPED_TRACE(std::string("size argument '") + size + "'");
+    ProcessResult result = run({null_device, size});
+    EXPECT_EQ(result.out, message(size, null_device));
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(folder_holds(folder_.path(), {}));
   }
 }
 

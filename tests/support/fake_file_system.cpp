@@ -267,7 +267,11 @@ std::int64_t FakeFileSystem::write(FileHandle file, const unsigned char* bytes, 
 }
 
 bool FakeFileSystem::seek(FileHandle file, std::uint64_t offset) {
-  handle(file).position = offset;
+  Handle& source = handle(file);
+  if (faulted(next_call(FileCall::seek, source.path))) {
+    return false;
+  }
+  source.position = offset;
   return true;
 }
 

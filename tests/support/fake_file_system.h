@@ -2,7 +2,8 @@
 // unit tests: a test program links fake_file_system.cpp instead of file_platform_*.cpp, and the
 // byte streams above run unchanged on it. It fails on demand, so that the error paths that a
 // healthy disk never takes can be tested: a read or write that fails, takes only part of its
-// bytes or is interrupted by a signal, a close or a flush to the device that fails.
+// bytes or is interrupted by a signal, a seek (as on a pipe), a close or a flush to the device that
+// fails.
 //
 // Files hold their bytes, and each run of zero bytes only as a count, so that the largest files
 // (0xFFFFFFFF bytes, or an input of 4 GiB) cost no memory. One FakeFileSystem at a time.
@@ -18,7 +19,7 @@
 
 #include "file_platform.h"
 
-enum class FileCall { open, read, write, close, allocate, empty, sync };
+enum class FileCall { open, read, write, close, allocate, empty, sync, seek };
 
 struct InjectedFault {
   FileCall call;
