@@ -151,6 +151,77 @@ TEST_F(DummygenTest, NameThatIsNoUtf8IsUsedByteForByteWhereNamesAreBytes) {
   EXPECT_TRUE(folder_holds(folder_.path(), {{name, std::string(16, '\0')}}));
 }
 
+// Windows takes names of up to 32767 units, far past the 260 of old (the programs declare that they
+// know long paths); POSIX has no such limit below its own.
+TEST_F(DummygenTest, NameOfMoreThan260UnitsMakesItsFile) {
+  const std::string folders = std::string(100, 'd') + "/" + std::string(100, 'e');
+  const std::string name = folders + "/" + std::string(70, 'f') + ".dat";
+  std::filesystem::create_directories(folder_ / folders);
+  ProcessResult result = run({name, "10"});
+  EXPECT_EQ(result.out, message("10", name));
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(read_file(folder_ / name), std::string(16, '\0'));
+}
+
+// A command line near Windows' limit of 32767 units, of characters that take three bytes each in
+// UTF-8: every one of them arrives.
+TEST_F(DummygenTest, LongestArgumentsArriveWhole) {
+  if (!code_page_is_known()) {
+    GTEST_SKIP() << "no expectations for code page " << redirected_code_page();
+  }
+  const std::size_t count = 11000;
+  std::string typed;
+  std::string in_932;
+  for (std::size_t at = 0; at < count; ++at) {
+    typed += u8"セ";
+    in_932 += "\x83Z";
+  }
+  const std::string in_1252(count, '?');
+  const Spelling size{typed.c_str(), in_1252.c_str(), in_932.c_str()};
+  ProcessResult result = run({"x.dat", typed});
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "dummygen: invalid size '" + redirected(size) +
+                            "': expected a hexadecimal byte count" + line_end);
+  EXPECT_EQ(result.status, seen_status(-1));
+}
+
+// A terminal takes control characters as commands (ESC starts a sequence that clears the screen):
+// each one shows as '?', C0 and DEL, and C1, which is two bytes in UTF-8 and one byte in the 8-bit
+// sets; every other character reaches the terminal unchanged. The locale's name says whether the
+// terminal reads UTF-8, installed or not; its codeset ends at a modifier.
+TEST_F(DummygenTest, ControlCharactersShowAsQuestionMarksOnATerminal) {
+  if (!can_run_in_terminal()) {
+    GTEST_SKIP() << "the tests give no terminal to a program here";
+  }
+  struct Case {
+    const char* locale;
+    const char* typed;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"LANG=C.UTF-8", "\x1B[2J\x01\x1F\x7F", "?[2J???"},
+      {"LANG=C.UTF-8", "\xC2\x80\xC2\x9F\xC2\x9B", "???"},
+      {"LANG=C.UTF-8", "\xC2\xA0\xC2\xA1\xC2\xBF\xC3\xA9", "\xC2\xA0\xC2\xA1\xC2\xBF\xC3\xA9"},
+      {"LC_CTYPE=xx_XX.utf8", "\xC2\x9B", "?"},
+      {"LANG=xx_XX.UTF-8@euro", "\xC2\x9B", "?"},
+      {"LC_ALL=C", "\x80\x9F\xA0\xFF\x7F", "??\xA0\xFF?"},
+      {"LANG=C.UTF", "\xC2\x9B", "\xC2?"},
+      {"LANG=C.UTF-16", "\xC2\x9B", "\xC2?"},
+      {"LANG=UTF-8", "\xC2\x9B", "\xC2?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + ", size argument '" + c.typed + "'");
+    Redirection terminal;
+    terminal.terminal = true;
+    terminal.environment = {c.locale};
+    ProcessResult result = run({"x.dat", c.typed}, terminal);
+    EXPECT_EQ(result.out, std::string("dummygen: invalid size '") + c.shown +
+                              "': expected a hexadecimal byte count\n");
+    EXPECT_EQ(result.status, seen_status(-1));
+  }
+}
+
 TEST_F(DummygenTest, TooFewArgumentsEndSilentlyWithMinusOne) {
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{}, std::vector<std::string>{"dummy.bin"}}) {

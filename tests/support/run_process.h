@@ -22,6 +22,10 @@ struct Redirection {
   std::uint64_t address_space_limit =
       0;                      // when not 0, the bytes of memory it may map (`ulimit -v`)
   bool unprivileged = false;  // started by root, it runs as the user nobody
+  // Standard output and standard error are one terminal, whose bytes (a few KiB at most, with no
+  // line end translated) come back as out.
+  bool terminal = false;
+  std::vector<std::string> environment = {};  // when not empty, the program's whole environment
 };
 
 // Says in a few words what the redirection does, for test traces.
@@ -36,6 +40,8 @@ std::vector<Redirection> refusing_standard_outputs();
 bool can_limit_file_size();
 bool can_limit_address_space();
 bool can_run_unprivileged();
+// Whether a program can be given a terminal (terminal): a pseudo-terminal, where there is one.
+bool can_run_in_terminal();
 
 // The user and group that unprivileged runs as.
 constexpr unsigned unprivileged_id = 65534;

@@ -1,7 +1,9 @@
 #include <fcntl.h>
 #include <grp.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -31,9 +33,42 @@ bool limit_to(int resource, std::uint64_t bytes) {
   return bytes == 0 || setrlimit(resource, &limit) == 0;
 }
 
+// A pseudo-terminal whose end that the program gets (terminal) passes every byte unchanged, as a
+// terminal's does but for the line end, which it would write as CR LF. Either is -1 on failure.
+struct Terminal {
+  int screen = -1;   // what the terminal shows is read here
+  int program = -1;  // the program's standard output and standard error
+};
+
+Terminal open_terminal() {
+  Terminal terminal;
+  terminal.screen = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const char* name =
+      terminal.screen >= 0 && grantpt(terminal.screen) == 0 && unlockpt(terminal.screen) == 0
+          ? ptsname(terminal.screen)
+          : nullptr;
+  terminal.program = name != nullptr ? open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+  struct termios mode {};
+  if (terminal.program >= 0 && tcgetattr(terminal.program, &mode) == 0) {
+    mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    tcsetattr(terminal.program, TCSANOW, &mode);
+  }
+  return terminal;
+}
+
+// What reached the terminal, once every program that had it has ended (the read then fails).
+std::string read_screen(int screen) {
+  std::string bytes;
+  char block[4096];
+  for (ssize_t count; (count = read(screen, block, sizeof block)) > 0;) {
+    bytes.append(block, static_cast<std::size_t>(count));
+  }
+  return bytes;
+}
+
 // Only system calls between fork and exec: tests may start programs from several threads.
-[[noreturn]] void run_child(char* const argv[], const char* folder, const Redirection& redirection,
-                            int out, int err) {
+[[noreturn]] void run_child(char* const argv[], char* const environment[], const char* folder,
+                            const Redirection& redirection, int out, int err) {
   int input = open("/dev/null", O_RDONLY);
   if (!redirection.stdout_path.empty()) {
     out = open(redirection.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -73,7 +108,7 @@ bool limit_to(int resource, std::uint64_t bytes) {
   // A pending alarm outlives exec: a program that hangs is killed instead of running on after
   // its test has given up.
   alarm(run_time_limit_seconds);
-  execv(argv[0], argv);
+  execve(argv[0], argv, environment);
   _exit(127);
 }
 
@@ -91,6 +126,11 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     argv.push_back(const_cast<char*>(argument.c_str()));
   }
   argv.push_back(nullptr);
+  std::vector<char*> environment;
+  for (const std::string& variable : redirection.environment) {
+    environment.push_back(const_cast<char*>(variable.c_str()));
+  }
+  environment.push_back(nullptr);
   const std::string folder_name = folder.string();
 
   std::FILE* out = std::tmpfile();
@@ -98,13 +138,26 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
   if (out == nullptr || err == nullptr) {
     throw std::runtime_error("cannot create capture files");
   }
+  Terminal terminal;
+  if (redirection.terminal) {
+    terminal = open_terminal();
+    if (terminal.program < 0) {
+      throw std::runtime_error("cannot open a pseudo-terminal");
+    }
+  }
   std::fflush(nullptr);
   pid_t child = fork();
   if (child < 0) {
     throw std::runtime_error("cannot start " + program);
   }
   if (child == 0) {
-    run_child(argv.data(), folder_name.c_str(), redirection, fileno(out), fileno(err));
+    run_child(argv.data(), redirection.environment.empty() ? environ : environment.data(),
+              folder_name.c_str(), redirection,
+              redirection.terminal ? terminal.program : fileno(out),
+              redirection.terminal ? terminal.program : fileno(err));
+  }
+  if (redirection.terminal) {
+    close(terminal.program);
   }
   int wait_status = 0;
   if (waitpid(child, &wait_status, 0) != child) {
@@ -115,6 +168,10 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
   }
   int status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
   ProcessResult result{status, read_all(out), read_all(err)};
+  if (redirection.terminal) {
+    result.out = read_screen(terminal.screen);
+    close(terminal.screen);
+  }
   std::fclose(out);
   std::fclose(err);
   return result;
@@ -139,3 +196,11 @@ bool can_limit_address_space() {
 }
 
 bool can_run_unprivileged() { return geteuid() == 0; }
+
+bool can_run_in_terminal() {
+  Terminal terminal = open_terminal();
+  bool opened = terminal.program >= 0;
+  close(terminal.program);
+  close(terminal.screen);
+  return opened;
+}

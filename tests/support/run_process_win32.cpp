@@ -133,3 +133,7 @@ bool can_limit_file_size() { return false; }
 bool can_limit_address_space() { return false; }
 
 bool can_run_unprivileged() { return false; }
+
+// A console is no stream that a test can read back like this: console_window_test reads its
+// screen instead.
+bool can_run_in_terminal() { return false; }
