@@ -91,8 +91,11 @@ std::string screen_text() {
   return text;
 }
 
-// Presses and lets go of a key in the console that this process is attached to.
-bool press_key() {
+enum class Key { pressed_and_let_go, let_go };
+
+// Presses and lets go of a key in the console that this process is attached to, or only lets go
+// of one (that was pressed before the program looked).
+bool type_key(Key key = Key::pressed_and_let_go) {
   HANDLE input = open_console(L"CONIN$");
   if (input == INVALID_HANDLE_VALUE) {
     return false;
@@ -105,10 +108,11 @@ bool press_key() {
     keys[at].Event.KeyEvent.wVirtualKeyCode = 'X';
     keys[at].Event.KeyEvent.uChar.UnicodeChar = L'x';
   }
+  const DWORD count = key == Key::let_go ? 1 : 2;
   DWORD written = 0;
-  bool pressed = WriteConsoleInputW(input, keys, 2, &written) && written == 2;
+  bool typed = WriteConsoleInputW(input, keys + (2 - count), count, &written) && written == count;
   CloseHandle(input);
-  return pressed;
+  return typed;
 }
 
 // Gives this process a console of its own, as a Command Prompt has, and handles to it that a
@@ -165,7 +169,8 @@ class ConsoleWindowTest : public ::testing::Test {
   }
 
   // Watches the console of a v2gen that is to wait, as its user would: the screen shows the
-  // outcome and the request, v2gen goes on waiting, and a key ends it with status 0.
+  // outcome and the request, v2gen goes on waiting, also when a key is let go of (the one that
+  // started it, say), and a key pressed ends it with status 0.
   void expect_wait_for_a_key(const Child& v2gen) {
     ASSERT_TRUE(v2gen.started());
     ASSERT_TRUE(v2gen_done(v2gen));
@@ -177,7 +182,9 @@ class ConsoleWindowTest : public ::testing::Test {
     EXPECT_NE(screen.find("Succeed to generate V2 files!"), std::string::npos) << screen;
     EXPECT_NE(screen.find(wait_line), std::string::npos) << screen;
     EXPECT_FALSE(v2gen.ended_within(500)) << "v2gen did not wait for the key";
-    ASSERT_TRUE(press_key());
+    ASSERT_TRUE(type_key(Key::let_go));
+    EXPECT_FALSE(v2gen.ended_within(500)) << "a key let go of ended the wait";
+    ASSERT_TRUE(type_key());
     ASSERT_TRUE(v2gen.ended_within(end_limit_ms)) << "the key did not end the wait";
     EXPECT_EQ(v2gen.exit_code(), 0u);
     FreeConsole();
@@ -193,10 +200,11 @@ TEST_F(ConsoleWindowTest, WindowOfItsOwnWaitsForAKey) {
     expect_wait_for_a_key(v2gen);
   }
   {
-    SCOPED_TRACE("a console that its caller made for it and left");
+    SCOPED_TRACE("a console that its caller made for it and left, a key typed in it before");
     std::filesystem::remove(folder_ / "INITIATE.ROM");
     OwnConsole console;
     ASSERT_TRUE(console.ready());
+    ASSERT_TRUE(type_key());
     Child v2gen(V2GEN_PROGRAM, "", 0, folder_.path(), &console.handles);
     FreeConsole();
     expect_wait_for_a_key(v2gen);
@@ -310,6 +318,69 @@ TEST_F(ConsoleWindowTest, ControlCharactersInANameShowAsQuestionMarks) {
     EXPECT_NE(screen.find(c.shown), std::string::npos) << screen;
   }
   EXPECT_TRUE(std::filesystem::exists(folder_.path() / std::filesystem::u8path(name)));
+}
+
+// A line goes to the console a piece at a time: one far longer than a piece, with characters
+// beyond U+FFFF (two UTF-16 units each) at every place where a piece may end, shows whole and
+// unchanged.
+TEST_F(ConsoleWindowTest, LongLinesReachTheConsoleWhole) {
+  std::string characters;
+  for (int at = 0; at < 300; ++at) {
+    characters += at % 3 == 1 ? u8"\U0001F4BE" : at % 3 == 2 ? u8"セ" : "x";
+  }
+  for (std::size_t shift = 0; shift < 4; ++shift) {
+    SCOPED_TRACE(shift);
+    OwnConsole console;
+    ASSERT_TRUE(console.ready());
+    const std::string size = std::string(shift, '-') + characters;
+    Child dummygen(DUMMYGEN_PROGRAM, "x.dat " + size, 0, folder_.path(), &console.handles);
+    ASSERT_TRUE(dummygen.started());
+    ASSERT_TRUE(dummygen.ended_within(end_limit_ms));
+    const std::string shown =
+        "dummygen: invalid size '" + size + "': expected a hexadecimal byte count";
+    const std::string screen = screen_text();
+    EXPECT_NE(screen.find(shown), std::string::npos) << screen;
+  }
+}
+
+// Neither the console nor a pipe holds anything to flush: dummygen writes its zeros into them and
+// ends with 0.
+TEST_F(ConsoleWindowTest, ConsoleAndPipeAsTheFileTakeEveryByte) {
+  {
+    SCOPED_TRACE("CON");
+    OwnConsole console;
+    ASSERT_TRUE(console.ready());
+    Child dummygen(DUMMYGEN_PROGRAM, "CON 10", 0, folder_.path(), &console.handles);
+    ASSERT_TRUE(dummygen.started());
+    ASSERT_TRUE(dummygen.ended_within(end_limit_ms));
+    EXPECT_EQ(dummygen.exit_code(), 0u);
+    const std::string screen = screen_text();
+    EXPECT_NE(screen.find("Genarating 0x10 bytes of dummy file 'CON'."), std::string::npos)
+        << screen;
+  }
+  {
+    SCOPED_TRACE("a named pipe");
+    const std::wstring pipe =
+        L"\\\\.\\pipe\\v2tools-test-" + std::to_wstring(GetCurrentProcessId());
+    HANDLE server = CreateNamedPipeW(pipe.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT,
+                                     1, 0, 0, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    Child dummygen(DUMMYGEN_PROGRAM, "\"" + narrow(pipe) + "\" 2000", CREATE_NO_WINDOW,
+                   folder_.path());
+    ASSERT_TRUE(dummygen.started());
+    std::string received;
+    if (ConnectNamedPipe(server, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED) {
+      char block[4096];
+      DWORD count = 0;
+      while (ReadFile(server, block, sizeof block, &count, nullptr) && count > 0) {
+        received.append(block, count);
+      }
+    }
+    CloseHandle(server);
+    ASSERT_TRUE(dummygen.ended_within(end_limit_ms));
+    EXPECT_EQ(dummygen.exit_code(), 0u);
+    EXPECT_EQ(received, std::string(0x2000, '\0'));
+  }
 }
 
 }  // namespace
