@@ -313,8 +313,9 @@ TEST_F(DummygenTest, RefusedOrClosedStandardOutputGivesMinusOne) {
   }
 }
 
-// The null device holds nothing to flush: it takes every byte, and that is all that is asked of it.
-TEST_F(DummygenTest, NullDeviceAsTheFileTakesEveryByte) {
+// The null device and a terminal hold nothing to flush: they take every byte, and that is all that
+// is asked of them.
+TEST_F(DummygenTest, NullDeviceOrTerminalAsTheFileTakesEveryByte) {
   for (const char* size : {"10", "400000"}) {
     SCOPED_TRACE(std::string("size argument '") + size + "'");
     ProcessResult result = run({null_device, size});
@@ -322,6 +323,13 @@ TEST_F(DummygenTest, NullDeviceAsTheFileTakesEveryByte) {
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(folder_holds(folder_.path(), {}));
+  }
+  if (can_run_in_terminal()) {
+    Redirection terminal;
+    terminal.terminal = true;
+    ProcessResult result = run({"/dev/stdout", "10"}, terminal);
+    EXPECT_EQ(result.out, message("10", "/dev/stdout") + std::string(16, '\0'));
+    EXPECT_EQ(result.status, 0);
   }
 }
 
@@ -373,6 +381,24 @@ TEST_F(DummygenTest, DiskThatFillsUpIsAnError) {
     EXPECT_EQ(result.out, message(size, "dummy.bin"));
     EXPECT_EQ(result.err, system_error(ENOSPC));
     EXPECT_EQ(result.status, seen_status(-1));
+  }
+}
+
+// Where the file system cannot allocate the space of a large run of zeros ahead, they are written.
+TEST_F(DummygenTest, LargeFileOnAFileSystemThatCannotAllocateIsWritten) {
+  SmallFileSystem disk(0, Allocation::unsupported);
+  if (!disk.mounted()) {
+    GTEST_SKIP() << disk.why_not();
+  }
+  for (const char* size : {"100000", "123457"}) {
+    SCOPED_TRACE(std::string("size argument '") + size + "'");
+    ProcessResult result = run_process(DUMMYGEN_PROGRAM, {"dummy.bin", size}, disk.path());
+    EXPECT_EQ(result.out, message(size, "dummy.bin"));
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+    const std::string written = read_file(disk.path() / "dummy.bin");
+    EXPECT_EQ(written.size(), std::stoul(size, nullptr, 16));
+    EXPECT_EQ(written.find_first_not_of('\0'), std::string::npos);
   }
 }
 

@@ -76,10 +76,13 @@ std::string name_text(const std::filesystem::path& name);
 unsigned redirected_code_page();
 
 // A file system of its own, of size bytes, on a new folder for as long as the object lives, so that
-// a test can fill it up for real. Only root can mount one, and only on Linux (a tmpfs).
+// a test can fill it up for real. Only root can mount one, and only on Linux (a tmpfs). Without
+// allocation, it is one that cannot allocate space ahead (fallocate), and has no size limit: a
+// ramfs.
+enum class Allocation { supported, unsupported };
 class SmallFileSystem {
  public:
-  explicit SmallFileSystem(std::uint64_t size);
+  explicit SmallFileSystem(std::uint64_t size, Allocation allocation = Allocation::supported);
   ~SmallFileSystem();
   SmallFileSystem(const SmallFileSystem&) = delete;
   SmallFileSystem& operator=(const SmallFileSystem&) = delete;

@@ -83,15 +83,17 @@ unsigned redirected_code_page() { return 0; }
 
 #if defined(__linux__)
 
-SmallFileSystem::SmallFileSystem(std::uint64_t size) {
+SmallFileSystem::SmallFileSystem(std::uint64_t size, Allocation allocation) {
   if (geteuid() != 0) {
     why_not_ = "mounting a small file system needs root";
     return;
   }
-  const std::string options = "size=" + std::to_string(size);
-  if (mount("v2tools-test", folder_.path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+  const bool tmpfs = allocation == Allocation::supported;
+  const std::string options = tmpfs ? "size=" + std::to_string(size) : "";
+  if (mount("v2tools-test", folder_.path().c_str(), tmpfs ? "tmpfs" : "ramfs", MS_NOSUID | MS_NODEV,
             options.c_str()) != 0) {
-    why_not_ = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+    why_not_ =
+        std::string("cannot mount a ") + (tmpfs ? "tmpfs: " : "ramfs: ") + std::strerror(errno);
   }
 }
 
@@ -103,7 +105,8 @@ SmallFileSystem::~SmallFileSystem() {
 
 #else
 
-SmallFileSystem::SmallFileSystem(std::uint64_t) : why_not_("a small file system needs Linux") {}
+SmallFileSystem::SmallFileSystem(std::uint64_t, Allocation)
+    : why_not_("a small file system needs Linux") {}
 
 SmallFileSystem::~SmallFileSystem() = default;
 

@@ -169,6 +169,7 @@ std::string name_text(const std::filesystem::path& name) { return name.u8string(
 
 unsigned redirected_code_page() { return GetACP(); }
 
-SmallFileSystem::SmallFileSystem(std::uint64_t) : why_not_("a small file system needs Linux") {}
+SmallFileSystem::SmallFileSystem(std::uint64_t, Allocation)
+    : why_not_("a small file system needs Linux") {}
 
 SmallFileSystem::~SmallFileSystem() = default;
