@@ -308,6 +308,9 @@ TEST_F(ConsoleWindowTest, ControlCharactersInANameShowAsQuestionMarks) {
   } cases[] = {
       {"\"" + name + "\" 10", "Genarating 0x10 bytes of dummy file 'x??2Jy.dat'."},
       {"x.dat \"\x1B]2;T\x07\"", "dummygen: invalid size '?]2;T?'"},
+      // Beyond C1 every character is shown: U+00A0 to U+00BF among them.
+      {"x.dat \"\xC2\x9F\xC2\xA0\xC2\xA1\xC2\xBF\"",
+       "dummygen: invalid size '?\xC2\xA0\xC2\xA1\xC2\xBF'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown);
