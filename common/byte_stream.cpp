@@ -303,8 +303,8 @@ std::uint64_t copy_to_end(ByteStream& source, ByteStream& destination) {
   return copied;
 }
 
-// Padding stands for the bytes that a short input lacks; after a failed read nothing is known of
-// the rest, so nothing more is written.
+// Padding stands for the bytes that a short input lacks; after a failed read or seek nothing is
+// known of the rest, so nothing more is written.
 void copy_counted(ByteStream& source, ByteStream& destination, std::uint64_t count) {
   while (count > 0 && destination.error == 0) {
     if (!has_byte(source)) {

@@ -44,11 +44,11 @@ bool file_empty(FileHandle file);
 // taken from the current folder as it is, however deep it lies or whoever may search its parents.
 bool file_remove_created(FileHandle file, const char* path);
 
-// Hands everything written to a file on a disk to its device (fsync), so that a device that
-// cannot store it fails here rather than after the program said that it succeeded; a failure is a
-// write failure. What holds no bytes of its own to hand on (the null device or another device, a
-// terminal or console, a pipe or a FIFO) is told by its type, not by the error of a flush: it
-// succeeds, and on Windows is not asked at all.
+// Hands everything written to a file on a disk (a regular file, or a disk itself) to its device
+// (fsync), so that a device that cannot store it fails here rather than after the program said
+// that it succeeded; a failure is a write failure. What holds no bytes of its own to hand on (the
+// null device or another device, a terminal or console, a pipe or a FIFO) is told by its type,
+// not by the error of a flush: it succeeds, and on Windows is not asked at all.
 bool file_sync(FileHandle file);
 
 // One read of up to count bytes: how many arrived, 0 at the end of the file, -1 on error (EINTR

@@ -25,7 +25,8 @@ struct Redirection {
   // Standard output and standard error are one terminal, whose bytes (a few KiB at most, with no
   // line end translated) come back as out.
   bool terminal = false;
-  std::vector<std::string> environment = {};  // when not empty, the program's whole environment
+  // When not empty, the program's whole environment ("NAME=value"); POSIX only, as terminal is.
+  std::vector<std::string> environment = {};
 };
 
 // Says in a few words what the redirection does, for test traces.

@@ -33,8 +33,9 @@ bool limit_to(int resource, std::uint64_t bytes) {
   return bytes == 0 || setrlimit(resource, &limit) == 0;
 }
 
-// A pseudo-terminal whose end that the program gets (terminal) passes every byte unchanged, as a
-// terminal's does but for the line end, which it would write as CR LF. Either is -1 on failure.
+// A pseudo-terminal: the program writes to one end, and what the terminal shows is read at the
+// other. Its output processing is off, so that every byte arrives as written (a terminal would
+// write each line end as CR LF). Either end is -1 when it cannot be opened.
 struct Terminal {
   int screen = -1;   // what the terminal shows is read here
   int program = -1;  // the program's standard output and standard error
