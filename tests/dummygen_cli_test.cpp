@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "expected_lines.h"
 #include "platform.h"
 #include "run_process.h"
 #include "test_files.h"
@@ -15,7 +16,7 @@
 namespace {
 
 std::string message(const std::string& hex_count, const std::string& name) {
-  return "Genarating 0x" + hex_count + " bytes of dummy file '" + name + "'." + line_end;
+  return filled(dummygen_announcement, {hex_count, name}) + line_end;
 }
 
 std::string system_error(int error) { return std::strerror(error) + std::string(line_end); }
@@ -188,8 +189,7 @@ TEST_F(DummygenTest, SizeWithoutANumberIsAnErrorAndTouchesNothing) {
     ProcessResult new_name = run({"new.dat", size.typed});
 
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "dummygen: invalid size '" + redirected(size) +
-                              "': expected a hexadecimal byte count" + line_end);
+    EXPECT_EQ(result.err, filled(dummygen_invalid_size, {redirected(size)}) + line_end);
     EXPECT_EQ(result.status, seen_status(-1));
     EXPECT_EQ(new_name.status, seen_status(-1));
     EXPECT_TRUE(folder_holds(folder_.path(), {{"save.dat", "precious"}}));
