@@ -99,7 +99,8 @@ TEST(PosixCorners, RefusalLeavesNothingInAFolderWhoseParentCannotBeSearched) {
   inputs.write_to(folder);
   fs::create_hard_link(folder / "INITIATE.BIN", folder / "SUBSYS_B.ROM");
   // Root may search any folder: the program then runs as another user, for whom the parent is
-  // closed, from a copy that this user can reach. Another user closes the parent once inside.
+  // closed, from a copy that user can reach (the build may lie in root's home folder). Another
+  // user closes the parent once inside.
   Redirection as_user;
   as_user.unprivileged = can_run_unprivileged();
   const ProgramForEveryone v2gen(V2GEN_PROGRAM);
@@ -154,13 +155,13 @@ struct LimitedRun {
   bool untouched;
 };
 
-// Both programs keep what they work on in memory that is mapped when they are loaded, and ask for
-// no more: the smallest limit at which one starts (run alone in an empty folder, it ends with
-// started_status) lets a whole run of attempt(limit) succeed, and just below it the system's
-// loader refuses to start it (127, its reason on standard error) and no file is touched. A limit
-// that let the program start and then ran out would end a run otherwise (a failure line, or a
-// signal from the runtime or a stack that cannot grow) and fail here. Below the loader, at a few
-// hundred KiB, the kernel cannot build the process at all and ends it by SIGSEGV.
+// Both programs hold what they work on in memory that is mapped when they are loaded, and ask for
+// no more: at the smallest limit at which one starts (run alone in an empty folder, it ends with
+// started_status) and above, a whole run of attempt(limit) succeeds; just below it, the system's
+// loader refuses to start the program (127, its reason on standard error) and no file is touched.
+// So no limit lets a run start and then end otherwise: by a signal (the C++ runtime's abort, a
+// stack that cannot grow) or by a failure. (Below about 1 MiB, before the loader runs, the kernel
+// cannot even build the process and ends it by SIGSEGV.)
 template <typename Attempt>
 void expect_success_from_the_first_limit_that_starts(const char* program, int started_status,
                                                      Attempt attempt) {
