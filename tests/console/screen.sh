@@ -6,6 +6,14 @@
 #   fail, finish                   other checks, and the status of them all
 #   lines[NAME], filled            the programs' lines, from tests/support/expected_lines.h
 command -v tmux >/dev/null || { echo "the console tests need tmux (apt-get install tmux)" >&2; exit 1; }
+# Read before the cd below, which a relative path to this script would not survive. A name
+# missing there stops the script that asks for it (set -u); filled FORMAT VALUE... fills in each %s.
+declare -A lines
+# shellcheck disable=SC2034 # for the scripts that source this one
+while IFS='|' read -r name text; do lines[$name]=$text; done < <(sed -n \
+  's/^constexpr char \([a-z0-9_]*\)\[\] = "\(.*\)";$/\1|\2/p' "${BASH_SOURCE[0]%/*}/../support/expected_lines.h")
+# shellcheck disable=SC2059 # the format is the program's line
+filled() { printf "$1" "${@:2}"; }
 
 rm -rf "${work:?}"
 mkdir -p "$work/files"
@@ -59,12 +67,3 @@ finish() {
   [ "$failures" -eq 0 ] || { echo "$failures checks failed" >&2; exit 1; }
   echo "all $1 checks passed"
 }
-
-# The programs' lines: a name missing there stops the script that asks for it (set -u); filled
-# FORMAT VALUE... fills in each %s.
-declare -A lines
-# shellcheck disable=SC2034 # for the scripts that source this one
-while IFS='|' read -r name text; do lines[$name]=$text; done < <(sed -n \
-  's/^constexpr char \([a-z0-9_]*\)\[\] = "\(.*\)";$/\1|\2/p' "${BASH_SOURCE[0]%/*}/../support/expected_lines.h")
-# shellcheck disable=SC2059 # the format is the program's line
-filled() { printf "$1" "${@:2}"; }
