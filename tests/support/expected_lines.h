@@ -1,9 +1,9 @@
 // The lines that the programs print, as their users know them, spelled once for every test: the
 // end-to-end tests and the console scripts, which read each `constexpr char NAME[] = "TEXT";` line
-// below as a shell variable NAME (tests/console/screen.sh), so each stays on one line and holds no
-// escape. A line is given without its end (line_end in platform.h); %s stands for what the program
-// fills in, in order (filled). The Japanese lines are UTF-8 here: files and pipes get them in
-// Shift-JIS (shift_jis in platform.h).
+// below as lines[NAME] (tests/console/screen.sh), so each stays on one line and holds no escape.
+// A line is given without its end (line_end in platform.h); %s stands for what the program fills
+// in, in order (filled). The Japanese lines are UTF-8 here: files and pipes get them in Shift-JIS
+// (shift_jis in platform.h).
 #pragma once
 
 #include <initializer_list>
