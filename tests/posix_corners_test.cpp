@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,6 +74,44 @@ class DeepFolder {
  private:
   int previous_;
   TempFolder base_;
+};
+
+// A copy of a program that every user may run, in a new folder of its own, for a test that runs
+// it as another user: the build's own may lie where only its owner can go (a clone under /root,
+// or in a home folder of mode 700).
+class ProgramForEveryone {
+ public:
+  explicit ProgramForEveryone(const fs::path& program)
+      : path_(folder_ / program.filename().string()) {
+    const fs::perms everyone_runs = fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec;
+    fs::copy_file(program, path_);
+    fs::permissions(path_, everyone_runs);
+    fs::permissions(folder_.path(), everyone_runs);
+    struct statvfs where {};
+    if (statvfs(path_.c_str(), &where) == 0 && (where.f_flag & ST_NOEXEC) != 0) {
+      why_not_ = fs::temp_directory_path().string() + " does not let programs run";
+    }
+    // The temporary folder's own parents (TMPDIR may name one of the user's).
+    for (fs::path folder = folder_.path(); folder.has_relative_path();
+         folder = folder.parent_path()) {
+      if ((fs::status(folder).permissions() & fs::perms::others_exec) == fs::perms::none) {
+        why_not_ = "other users may not search " + folder.string();
+      }
+    }
+  }
+  ProgramForEveryone(const ProgramForEveryone&) = delete;
+  ProgramForEveryone& operator=(const ProgramForEveryone&) = delete;
+
+  const fs::path& path() const { return path_; }
+  // Why other users cannot run the copy after all, or "" when they can.
+  const std::string& why_not() const { return why_not_; }
+
+ private:
+  TempFolder folder_;
+  fs::path path_;
+  std::string why_not_;
 };
 
 // A refusal removes what the opens of the refused step created, by its name in the working folder:

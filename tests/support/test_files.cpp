@@ -38,24 +38,6 @@ WorkingFolder::WorkingFolder(const std::filesystem::path& folder)
 
 WorkingFolder::~WorkingFolder() { std::filesystem::current_path(previous_); }
 
-ProgramForEveryone::ProgramForEveryone(const std::filesystem::path& program)
-    : path_(folder_ / program.filename().string()) {
-  namespace fs = std::filesystem;
-  const fs::perms everyone_runs = fs::perms::owner_all | fs::perms::group_read |
-                                  fs::perms::group_exec | fs::perms::others_read |
-                                  fs::perms::others_exec;
-  fs::copy_file(program, path_);
-  fs::permissions(path_, everyone_runs);
-  fs::permissions(folder_.path(), everyone_runs);
-  // The temporary folder's own parents (TMPDIR may name one of the user's).
-  for (fs::path folder = folder_.path(); folder.has_relative_path();
-       folder = folder.parent_path()) {
-    if ((fs::status(folder).permissions() & fs::perms::others_exec) == fs::perms::none) {
-      why_not_ = "other users may not search " + folder.string();
-    }
-  }
-}
-
 std::string read_file(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) {

@@ -36,26 +36,6 @@ class WorkingFolder {
   std::filesystem::path previous_;
 };
 
-// A copy of a program that every user may run, in a new folder of its own, for a test that runs
-// a program as another user: the build's own may lie where only its owner can go (a clone under
-// /root, or in a home folder of mode 700).
-class ProgramForEveryone {
- public:
-  explicit ProgramForEveryone(const std::filesystem::path& program);
-  ProgramForEveryone(const ProgramForEveryone&) = delete;
-  ProgramForEveryone& operator=(const ProgramForEveryone&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  // Why other users cannot reach the copy after all (a folder on the way that they may not
-  // search), or "" when they can.
-  const std::string& why_not() const { return why_not_; }
-
- private:
-  TempFolder folder_;
-  std::filesystem::path path_;
-  std::string why_not_;
-};
-
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& bytes);
 
