@@ -4,10 +4,10 @@
 # where the test then is; it needs tmux.
 #   screen_of, expect_on_screen    what a command shows, and the checks of it
 #   fail, finish                   other checks, and the status of them all
-#   lines[NAME], filled            the programs' lines, from tests/support/expected_lines.h
+#   lines[NAME], filled            the programs' lines (tests/support/expected_lines.h), the %s
+#                                  of one filled in: filled FORMAT VALUE...
 command -v tmux >/dev/null || { echo "the console tests need tmux (apt-get install tmux)" >&2; exit 1; }
-# Read before the cd below, which a relative path to this script would not survive. A name
-# missing there stops the script that asks for it (set -u); filled FORMAT VALUE... fills in each %s.
+# Read before the cd below; a NAME missing there stops the script that asks for it (set -u).
 declare -A lines
 # shellcheck disable=SC2034 # for the scripts that source this one
 while IFS='|' read -r name text; do lines[$name]=$text; done < <(sed -n \
