@@ -15,7 +15,7 @@ cd "$(dirname "$0")"
 needs() {
   case "$1" in
   demo) echo "cmake ninja-build g++" ;;
-  test | sanitize) echo "cmake ninja-build g++ libgtest-dev groff-base mandoc tmux" ;;
+  test | sanitize) echo "cmake ninja-build g++ libgtest-dev groff-base mandoc tmux e2fsprogs" ;;
   fuzz) echo "cmake ninja-build clang libclang-rt-dev" ;;
   windows) echo "cmake ninja-build googletest g++-mingw-w64-x86-64 wine64 wine groff-base tmux locales" ;;
   windows32) echo "cmake ninja-build googletest g++-mingw-w64-i686 wine wine32:i386 groff-base tmux locales" ;;

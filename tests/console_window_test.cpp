@@ -8,13 +8,13 @@
 
 #include <string>
 
+#include "expected_lines.h"
 #include "test_files.h"
 #include "v2gen_files.h"
 #include "wide_text.h"
 
 namespace {
 
-const char* const wait_line = "Press any key to close this window.";
 constexpr DWORD end_limit_ms = 30000;
 
 // A started program, ended and closed when the object goes.
@@ -179,8 +179,8 @@ class ConsoleWindowTest : public ::testing::Test {
     FreeConsole();
     ASSERT_TRUE(AttachConsole(v2gen.id()));
     std::string screen = screen_text();
-    EXPECT_NE(screen.find("Succeed to generate V2 files!"), std::string::npos) << screen;
-    EXPECT_NE(screen.find(wait_line), std::string::npos) << screen;
+    EXPECT_NE(screen.find(v2gen_success_line), std::string::npos) << screen;
+    EXPECT_NE(screen.find(v2gen_wait_line), std::string::npos) << screen;
     EXPECT_FALSE(v2gen.ended_within(500)) << "v2gen did not wait for the key";
     ASSERT_TRUE(type_key(Key::let_go));
     EXPECT_FALSE(v2gen.ended_within(500)) << "a key let go of ended the wait";
@@ -275,8 +275,8 @@ TEST_F(ConsoleWindowTest, WindowOfItsOwnWithAStreamRedirectedDoesNotWait) {
     EXPECT_EQ(v2gen.exit_code(), 0u);
     CloseHandle(redirected);
     const std::string shown = screen_text(console.output) + read_file(file);
-    EXPECT_NE(shown.find("Succeed to generate V2 files!"), std::string::npos) << shown;
-    EXPECT_EQ(shown.find(wait_line), std::string::npos) << shown;
+    EXPECT_NE(shown.find(v2gen_success_line), std::string::npos) << shown;
+    EXPECT_EQ(shown.find(v2gen_wait_line), std::string::npos) << shown;
   }
 }
 
@@ -306,11 +306,11 @@ TEST_F(ConsoleWindowTest, ControlCharactersInANameShowAsQuestionMarks) {
     std::string arguments;
     std::string shown;
   } cases[] = {
-      {"\"" + name + "\" 10", "Genarating 0x10 bytes of dummy file 'x??2Jy.dat'."},
-      {"x.dat \"\x1B]2;T\x07\"", "dummygen: invalid size '?]2;T?'"},
+      {"\"" + name + "\" 10", filled(dummygen_announcement, {"10", "x??2Jy.dat"})},
+      {"x.dat \"\x1B]2;T\x07\"", filled(dummygen_invalid_size, {"?]2;T?"})},
       // Beyond C1 every character is shown: U+00A0 to U+00BF among them.
       {"x.dat \"\xC2\x9F\xC2\xA0\xC2\xA1\xC2\xBF\"",
-       "dummygen: invalid size '?\xC2\xA0\xC2\xA1\xC2\xBF'"},
+       filled(dummygen_invalid_size, {"?\xC2\xA0\xC2\xA1\xC2\xBF"})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown);
@@ -339,8 +339,7 @@ TEST_F(ConsoleWindowTest, LongLinesReachTheConsoleWhole) {
     Child dummygen(DUMMYGEN_PROGRAM, "x.dat " + size, 0, folder_.path(), &console.handles);
     ASSERT_TRUE(dummygen.started());
     ASSERT_TRUE(dummygen.ended_within(end_limit_ms));
-    const std::string shown =
-        "dummygen: invalid size '" + size + "': expected a hexadecimal byte count";
+    const std::string shown = filled(dummygen_invalid_size, {size});
     const std::string screen = screen_text();
     EXPECT_NE(screen.find(shown), std::string::npos) << screen;
   }
@@ -358,7 +357,7 @@ TEST_F(ConsoleWindowTest, ConsoleAndPipeAsTheFileTakeEveryByte) {
     ASSERT_TRUE(dummygen.ended_within(end_limit_ms));
     EXPECT_EQ(dummygen.exit_code(), 0u);
     const std::string screen = screen_text();
-    EXPECT_NE(screen.find("Genarating 0x10 bytes of dummy file 'CON'."), std::string::npos)
+    EXPECT_NE(screen.find(filled(dummygen_announcement, {"10", "CON"})), std::string::npos)
         << screen;
   }
   {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "expected_lines.h"
 #include "platform.h"
 #include "run_process.h"
 #include "test_files.h"
@@ -15,7 +16,7 @@
 namespace {
 
 std::string message(const std::string& hex_count, const std::string& name) {
-  return "Genarating 0x" + hex_count + " bytes of dummy file '" + name + "'." + line_end;
+  return filled(dummygen_announcement, {hex_count, name}) + line_end;
 }
 
 std::string system_error(int error) { return std::strerror(error) + std::string(line_end); }
@@ -181,8 +182,7 @@ TEST_F(DummygenTest, LongestArgumentsArriveWhole) {
   const Spelling size{typed.c_str(), in_1252.c_str(), in_932.c_str()};
   ProcessResult result = run({"x.dat", typed});
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "dummygen: invalid size '" + redirected(size) +
-                            "': expected a hexadecimal byte count" + line_end);
+  EXPECT_EQ(result.err, filled(dummygen_invalid_size, {redirected(size)}) + line_end);
   EXPECT_EQ(result.status, seen_status(-1));
 }
 
@@ -216,8 +216,7 @@ TEST_F(DummygenTest, ControlCharactersShowAsQuestionMarksOnATerminal) {
     terminal.terminal = true;
     terminal.environment = {c.locale};
     ProcessResult result = run({"x.dat", c.typed}, terminal);
-    EXPECT_EQ(result.out, std::string("dummygen: invalid size '") + c.shown +
-                              "': expected a hexadecimal byte count\n");
+    EXPECT_EQ(result.out, filled(dummygen_invalid_size, {c.shown}) + "\n");
     EXPECT_EQ(result.status, seen_status(-1));
   }
 }
@@ -260,8 +259,7 @@ TEST_F(DummygenTest, SizeWithoutANumberIsAnErrorAndTouchesNothing) {
     ProcessResult new_name = run({"new.dat", size.typed});
 
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "dummygen: invalid size '" + redirected(size) +
-                              "': expected a hexadecimal byte count" + line_end);
+    EXPECT_EQ(result.err, filled(dummygen_invalid_size, {redirected(size)}) + line_end);
     EXPECT_EQ(result.status, seen_status(-1));
     EXPECT_EQ(new_name.status, seen_status(-1));
     EXPECT_TRUE(folder_holds(folder_.path(), {{"save.dat", "precious"}}));

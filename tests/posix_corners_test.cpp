@@ -3,7 +3,12 @@
 // search, a limit on the memory that the process may map, and an output that is a FIFO.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/loop.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +20,7 @@
 #include <map>
 #include <string>
 
+#include "expected_lines.h"
 #include "platform.h"
 #include "run_process.h"
 #include "test_files.h"
@@ -24,7 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string failure_out_end = "Error!\n";
+const std::string failure_out_end = v2gen_failure_line + std::string(line_end);
 
 bool ends_with(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -70,6 +76,44 @@ class DeepFolder {
   TempFolder base_;
 };
 
+// A copy of a program that every user may run, in a new folder of its own, for a test that runs
+// it as another user: the build's own may lie where only its owner can go (a clone under /root,
+// or in a home folder of mode 700).
+class ProgramForEveryone {
+ public:
+  explicit ProgramForEveryone(const fs::path& program)
+      : path_(folder_ / program.filename().string()) {
+    const fs::perms everyone_runs = fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec;
+    fs::copy_file(program, path_);
+    fs::permissions(path_, everyone_runs);
+    fs::permissions(folder_.path(), everyone_runs);
+    struct statvfs where {};
+    if (statvfs(path_.c_str(), &where) == 0 && (where.f_flag & ST_NOEXEC) != 0) {
+      why_not_ = fs::temp_directory_path().string() + " does not let programs run";
+    }
+    // The temporary folder's own parents (TMPDIR may name one of the user's).
+    for (fs::path folder = folder_.path(); folder.has_relative_path();
+         folder = folder.parent_path()) {
+      if ((fs::status(folder).permissions() & fs::perms::others_exec) == fs::perms::none) {
+        why_not_ = "other users may not search " + folder.string();
+      }
+    }
+  }
+  ProgramForEveryone(const ProgramForEveryone&) = delete;
+  ProgramForEveryone& operator=(const ProgramForEveryone&) = delete;
+
+  const fs::path& path() const { return path_; }
+  // Why other users cannot run the copy after all, or "" when they can.
+  const std::string& why_not() const { return why_not_; }
+
+ private:
+  TempFolder folder_;
+  fs::path path_;
+  std::string why_not_;
+};
+
 // A refusal removes what the opens of the refused step created, by its name in the working folder:
 // wherever that folder is, and whether or not the user could find the way to it from the root.
 TEST(PosixCorners, RefusalLeavesNothingInADeepFolder) {
@@ -94,9 +138,14 @@ TEST(PosixCorners, RefusalLeavesNothingInAFolderWhoseParentCannotBeSearched) {
   inputs.write_to(folder);
   fs::create_hard_link(folder / "INITIATE.BIN", folder / "SUBSYS_B.ROM");
   // Root may search any folder: the program then runs as another user, for whom the parent is
-  // closed. Another user closes the parent once inside.
+  // closed, from a copy that user can reach (the build may lie in root's home folder). Another
+  // user closes the parent once inside.
   Redirection as_user;
   as_user.unprivileged = can_run_unprivileged();
+  const ProgramForEveryone v2gen(V2GEN_PROGRAM);
+  if (as_user.unprivileged && !v2gen.why_not().empty()) {
+    GTEST_SKIP() << "runs v2gen as another user, but " << v2gen.why_not();
+  }
   fs::permissions(folder, fs::perms::all);
   for (const auto& [name, bytes] : inputs.files()) {
     fs::permissions(folder / name, fs::perms::all & ~fs::perms::others_exec &
@@ -106,7 +155,7 @@ TEST(PosixCorners, RefusalLeavesNothingInAFolderWhoseParentCannotBeSearched) {
   {
     WorkingFolder inside(folder);
     fs::permissions(parent.path(), as_user.unprivileged ? fs::perms::owner_all : fs::perms::none);
-    result = run_process(V2GEN_PROGRAM, {}, ".", as_user);
+    result = run_process(v2gen.path().string(), {}, ".", as_user);
     fs::permissions(parent.path(), fs::perms::owner_all);
   }
   EXPECT_TRUE(ends_with(result.out, failure_out_end)) << result.out;
@@ -116,11 +165,12 @@ TEST(PosixCorners, RefusalLeavesNothingInAFolderWhoseParentCannotBeSearched) {
   EXPECT_TRUE(folder_holds(folder, expected));
 }
 
+constexpr std::uint64_t page = 4096;
+
 // Finds the smallest limit on the memory that a process may map, in steps of a page, for which
 // starts(limit) holds: below it the program cannot even be loaded.
 template <typename Starts>
 std::uint64_t smallest_limit(Starts starts) {
-  constexpr std::uint64_t page = 4096;
   std::uint64_t low = 64 * page;
   std::uint64_t high = std::uint64_t{256} << 20;
   while (high - low > page) {
@@ -136,72 +186,80 @@ Redirection with_memory(std::uint64_t limit) {
   return redirection;
 }
 
-// Runs attempt(limit) for every limit from the smallest at which the program starts (run alone
-// in an empty folder, it ends with started_status) up to the first for which attempt says that
-// the run succeeded, a page further each time.
+// A run under a limit: how it ended, and whether the folder then held what a successful run
+// leaves, or still what it held before.
+struct LimitedRun {
+  ProcessResult result;
+  bool succeeded;
+  bool untouched;
+};
+
+// Both programs hold what they work on in memory that is mapped when they are loaded, and ask for
+// no more: at the smallest limit at which one starts (run alone in an empty folder, it ends with
+// started_status) and above, a whole run of attempt(limit) succeeds; just below it, the system's
+// loader refuses to start the program (127, its reason on standard error) and no file is touched.
+// So no limit lets a run start and then end otherwise: by a signal (the C++ runtime's abort, a
+// stack that cannot grow) or by a failure. (Below about 1 MiB, before the loader runs, the kernel
+// cannot even build the process and ends it by SIGSEGV.)
 template <typename Attempt>
-void sweep_memory_limits(const char* program, int started_status, Attempt attempt) {
+void expect_success_from_the_first_limit_that_starts(const char* program, int started_status,
+                                                     Attempt attempt) {
   const std::uint64_t start = smallest_limit([&](std::uint64_t limit) {
     TempFolder empty;
     return run_process(program, {}, empty.path(), with_memory(limit)).status == started_status;
   });
-  int runs = 0;
-  for (std::uint64_t limit = start;; limit += 4096, ++runs) {
-    SCOPED_TRACE("a limit of " + std::to_string(limit / 1024) + " KiB");
-    ASSERT_LT(runs, 4096) << "no limit up to here let the program succeed";
-    if (attempt(limit)) {
-      return;
+  constexpr std::uint64_t pages_each_side = 8;
+  for (std::uint64_t limit = start - pages_each_side * page;
+       limit <= start + pages_each_side * page; limit += page) {
+    SCOPED_TRACE("a limit of " + std::to_string(limit / 1024) + " KiB, " +
+                 std::to_string(start / 1024) + " KiB the first at which it starts");
+    const LimitedRun run = attempt(limit);
+    if (limit < start) {
+      EXPECT_EQ(run.result.status, 127) << run.result.out;
+      EXPECT_EQ(run.result.out, "");
+      EXPECT_NE(run.result.err, "") << "the loader says why it cannot start the program";
+      EXPECT_TRUE(run.untouched);
+    } else {
+      EXPECT_EQ(run.result.status, 0) << run.result.out << run.result.err;
+      EXPECT_TRUE(run.succeeded);
     }
   }
 }
 
-// From the smallest limit at which v2gen starts up to the first at which it succeeds, every run
-// ends as the rules say: no signal, and either the whole set or "Error!" with no file harmed.
-TEST(PosixCorners, V2genUnderEveryMemoryLimitSucceedsOrFailsCleanly) {
+TEST(PosixCorners, V2genSucceedsUnderTheFirstMemoryLimitThatStartsIt) {
   if (!can_limit_address_space()) {
     GTEST_SKIP() << "the sanitizers or an emulator map more memory than any limit allows";
   }
   V1Inputs inputs;
-  sweep_memory_limits(V2GEN_PROGRAM, 1, [&](std::uint64_t limit) {
+  Contents before = inputs.files();
+  before["INITIATE.ROM"] = "an earlier image";
+  expect_success_from_the_first_limit_that_starts(V2GEN_PROGRAM, 1, [&](std::uint64_t limit) {
     TempFolder folder;
     inputs.write_to(folder.path());
     write_file(folder / "INITIATE.ROM", "an earlier image");
     ProcessResult result = run_process(V2GEN_PROGRAM, {}, folder.path(), with_memory(limit));
-    if (result.status == 0) {
-      EXPECT_TRUE(folder_holds(folder.path(), inputs.everything()));
-      return true;
-    }
-    EXPECT_EQ(result.status, 1) << result.err;
-    EXPECT_TRUE(ends_with(result.out, failure_out_end)) << result.out;
-    Contents before = inputs.files();
-    before["INITIATE.ROM"] = "an earlier image";
-    Contents after_first_step = inputs.with_subsystem_set();
-    after_first_step["INITIATE.ROM"] = "an earlier image";
-    const Contents found = folder_contents(folder.path());
-    EXPECT_TRUE(found == before || found == after_first_step) << "a file harmed";
-    return result.status != 1;
+    const bool succeeded = ends_with(result.out, v2gen_success_line + std::string(line_end)) &&
+                           folder_holds(folder.path(), inputs.everything());
+    return LimitedRun{result, succeeded, folder_holds(folder.path(), before)};
   });
 }
 
-TEST(PosixCorners, DummygenUnderEveryMemoryLimitSucceedsOrFailsCleanly) {
+TEST(PosixCorners, DummygenSucceedsUnderTheFirstMemoryLimitThatStartsIt) {
   if (!can_limit_address_space()) {
     GTEST_SKIP() << "the sanitizers or an emulator map more memory than any limit allows";
   }
-  sweep_memory_limits(DUMMYGEN_PROGRAM, 255, [](std::uint64_t limit) {
-    TempFolder folder;
-    write_file(folder / "save.dat", "an earlier file");
-    ProcessResult result =
-        run_process(DUMMYGEN_PROGRAM, {"save.dat", "100"}, folder.path(), with_memory(limit));
-    if (result.status == 0) {
-      EXPECT_EQ(result.out, "Genarating 0x100 bytes of dummy file 'save.dat'.\n");
-      EXPECT_TRUE(folder_holds(folder.path(), {{"save.dat", std::string(256, '\0')}}));
-      return true;
-    }
-    EXPECT_EQ(result.status, 255) << result.err;
-    EXPECT_NE(result.err, "");
-    EXPECT_TRUE(folder_holds(folder.path(), {{"save.dat", "an earlier file"}}));
-    return result.status != 255;
-  });
+  expect_success_from_the_first_limit_that_starts(
+      DUMMYGEN_PROGRAM, seen_status(-1), [](std::uint64_t limit) {
+        TempFolder folder;
+        write_file(folder / "save.dat", "an earlier file");
+        ProcessResult result =
+            run_process(DUMMYGEN_PROGRAM, {"save.dat", "100"}, folder.path(), with_memory(limit));
+        const bool succeeded =
+            result.out == filled(dummygen_announcement, {"100", "save.dat"}) + line_end &&
+            folder_holds(folder.path(), {{"save.dat", std::string(256, '\0')}});
+        return LimitedRun{result, succeeded,
+                          folder_holds(folder.path(), {{"save.dat", "an earlier file"}})};
+      });
 }
 
 // An output that is a FIFO is written when somebody reads it, and fails at once when nobody does,
@@ -237,13 +295,41 @@ TEST(PosixCorners, DummygenIntoAFifoWithoutAReaderFailsAtOnce) {
   TempFolder folder;
   ASSERT_EQ(mkfifo((folder / "save.dat").c_str(), 0644), 0);
   ProcessResult result = run_process(DUMMYGEN_PROGRAM, {"save.dat", "10"}, folder.path());
-  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.status, seen_status(-1));
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, std::string(std::strerror(ENXIO)) + "\n");
+  EXPECT_EQ(result.err, std::strerror(ENXIO) + std::string(line_end));
+}
+
+// Attaches the file to a free loop device, which lets go of it once nothing holds the device open
+// or mounted; "" then, else why not. loop is the device, open, or -1.
+std::string attach_to_loop_device(const std::string& file, int& loop, std::string& device) {
+  const int control = open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+  const int number = control < 0 ? -1 : ioctl(control, LOOP_CTL_GET_FREE);
+  if (number < 0) {
+    std::string why_not =
+        std::string("no loop device here (/dev/loop-control: ") + std::strerror(errno) + ")";
+    close(control);
+    return why_not;
+  }
+  close(control);
+  device = "/dev/loop" + std::to_string(number);
+  loop = open(device.c_str(), O_RDWR | O_CLOEXEC);
+  const int backing = open(file.c_str(), O_RDWR | O_CLOEXEC);
+  loop_info64 autoclear{};
+  autoclear.lo_flags = LO_FLAGS_AUTOCLEAR;
+  std::string why_not;
+  if (loop < 0 || backing < 0 || ioctl(loop, LOOP_SET_FD, backing) != 0 ||
+      ioctl(loop, LOOP_SET_STATUS64, &autoclear) != 0) {
+    why_not = "cannot attach " + device + ": " + std::strerror(errno);
+    ioctl(loop, LOOP_CLR_FD, 0);
+  }
+  close(backing);
+  return why_not;
 }
 
 // An ext2 file system on a loop device whose backing file lives on a tmpfs too small for it: what
-// is written is taken at once, and lost when the kernel writes it back, as on a failing card.
+// is written is taken at once, and lost when the kernel writes it back, as on a failing card. It
+// needs root, mkfs.ext2 and a loop device (containers often have none).
 class DeviceThatLosesWrites {
  public:
   DeviceThatLosesWrites() : backing_(5 << 20) {
@@ -254,19 +340,26 @@ class DeviceThatLosesWrites {
     const std::string image = (backing_.path() / "image").string();
     write_file(image, "");
     fs::resize_file(image, std::uint64_t{64} << 20);
-    if (std::system(("mkfs.ext2 -q -F '" + image + "' >/dev/null 2>&1").c_str()) != 0) {
-      why_not_ = "needs mkfs.ext2 (e2fsprogs)";
-    } else if (std::system(("mount -o loop '" + image + "' '" + folder_.path().string() +
-                            "' >/dev/null 2>&1")
-                               .c_str()) != 0) {
-      why_not_ = "cannot mount a loop device here";
-    } else {
-      mounted_ = true;
+    const int made = std::system(("mkfs.ext2 -q -F '" + image + "' >/dev/null 2>&1").c_str());
+    if (made != 0) {
+      why_not_ = WIFEXITED(made) && WEXITSTATUS(made) == 127 ? "needs mkfs.ext2 (e2fsprogs)"
+                                                             : "mkfs.ext2 failed";
+      return;
+    }
+    int loop = -1;
+    std::string device;
+    why_not_ = attach_to_loop_device(image, loop, device);
+    if (why_not_.empty() && mount(device.c_str(), path().c_str(), "ext2", 0, nullptr) != 0) {
+      why_not_ = "cannot mount " + device + ": " + std::strerror(errno);
+    }
+    mounted_ = why_not_.empty();
+    if (loop >= 0) {
+      close(loop);
     }
   }
   ~DeviceThatLosesWrites() {
-    if (mounted_) {
-      std::system(("umount '" + folder_.path().string() + "'").c_str());
+    if (mounted_ && umount(path().c_str()) != 0) {
+      umount2(path().c_str(), MNT_DETACH);
     }
   }
   DeviceThatLosesWrites(const DeviceThatLosesWrites&) = delete;
@@ -286,7 +379,7 @@ class DeviceThatLosesWrites {
 TEST(PosixCorners, WriteBackThatFailsIsAnError) {
   DeviceThatLosesWrites device;
   if (!device.why_not().empty()) {
-    GTEST_SKIP() << device.why_not();
+    GTEST_SKIP() << "not run: " << device.why_not();
   }
   V1Inputs inputs;
   inputs.initiator = pattern_bytes(3 << 20, 74);

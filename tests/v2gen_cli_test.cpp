@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "expected_lines.h"
 #include "platform.h"
 #include "run_process.h"
 #include "test_files.h"
@@ -17,16 +18,12 @@ namespace {
 
 std::string line(const std::string& text) { return text + line_end; }
 
-const std::string mode_line = line("Generate compatible ROM mode");
+const std::string mode_line = line(v2gen_mode_line);
 // The banner's Japanese lines are Shift-JIS bytes on every platform.
-const std::string banner =
-    line("Korvel File generator for V2 v0.3") +
-    line(shift_jis("このプログラムは、Korvel V1用のファイルから、V2に必要なファイルを作り出す"
-                   "プログラムです")) +
-    line(shift_jis("同じディレクトリに、V1用の以下のファイルが必要です")) +
-    line("BOOT_BAS.ROM, BOOT_DOS.ROM, SUBSYS_C.ROM");
-const std::string failure_line = line("Error!");
-const std::string success_line = line("Succeed to generate V2 files!");
+const std::string banner = line(v2gen_banner_title) + line(shift_jis(v2gen_banner_purpose)) +
+                           line(shift_jis(v2gen_banner_requirement)) + line(v2gen_banner_files);
+const std::string failure_line = line(v2gen_failure_line);
+const std::string success_line = line(v2gen_success_line);
 
 class V2genTest : public ::testing::Test {
  protected:

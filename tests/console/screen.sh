@@ -4,7 +4,16 @@
 # where the test then is; it needs tmux.
 #   screen_of, expect_on_screen    what a command shows, and the checks of it
 #   fail, finish                   other checks, and the status of them all
+#   lines[NAME], filled            the programs' lines (tests/support/expected_lines.h), the %s
+#                                  of one filled in: filled FORMAT VALUE...
 command -v tmux >/dev/null || { echo "the console tests need tmux (apt-get install tmux)" >&2; exit 1; }
+# Read before the cd below; a NAME missing there stops the script that asks for it (set -u).
+declare -A lines
+# shellcheck disable=SC2034 # for the scripts that source this one
+while IFS='|' read -r name text; do lines[$name]=$text; done < <(sed -n \
+  's/^constexpr char \([a-z0-9_]*\)\[\] = "\(.*\)";$/\1|\2/p' "${BASH_SOURCE[0]%/*}/../support/expected_lines.h")
+# shellcheck disable=SC2059 # the format is the program's line
+filled() { printf "$1" "${@:2}"; }
 
 rm -rf "${work:?}"
 mkdir -p "$work/files"
@@ -44,6 +53,7 @@ expect_on_screen() {
   local screen=$1 text
   shift
   for text in "$@"; do
+    [ -n "$text" ] || fail "an empty text was looked for on the screen"
     case "$text" in
     !*) ! grep -qF -- "${text#!}" <<<"$screen" ||
       fail "\"${text#!}\" should not be on the screen:" "$screen" ;;
@@ -57,8 +67,3 @@ finish() {
   [ "$failures" -eq 0 ] || { echo "$failures checks failed" >&2; exit 1; }
   echo "all $1 checks passed"
 }
-
-# The banner's Japanese lines, for the scripts that source this one.
-# shellcheck disable=SC2034
-banner_line_2="このプログラムは、Korvel V1用のファイルから、V2に必要なファイルを作り出すプログラムです" \
-  banner_line_3="同じディレクトリに、V1用の以下のファイルが必要です"

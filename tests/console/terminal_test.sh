@@ -17,11 +17,11 @@ utf8_locales=("LANG=C.UTF-8" "LANG=xx_XX.UTF-8" "LC_CTYPE=xx_XX.utf8 LANG=C" "LC
   "LC_ALL= LANG=C.UTF-8" "LANG=xx_XX.UTF-8@euro")
 for at in "${!utf8_locales[@]}"; do
   screen=$(screen_of "utf8_$at" "cd '$work/files' && $no_locale ${utf8_locales[$at]} '$v2gen'")
-  expect_on_screen "$screen" "$banner_line_2" "$banner_line_3" "Succeed to generate V2 files!" \
-    "[exit 0]"
+  expect_on_screen "$screen" "${lines[v2gen_banner_purpose]}" "${lines[v2gen_banner_requirement]}" \
+    "${lines[v2gen_success_line]}" "[exit 0]"
 done
 screen=$(screen_of not_utf8 "cd '$work/files' && $no_locale LC_ALL=C LANG=C.UTF-8 '$v2gen'")
-expect_on_screen "$screen" "!$banner_line_3"
+expect_on_screen "$screen" "!${lines[v2gen_banner_requirement]}"
 
 # ESC ] 2 ; retitles the window, ESC [ 2 J clears the screen: neither may reach the terminal.
 name=$'x\e]2;TITLE\a\e[2Jy.dat'
@@ -29,10 +29,10 @@ shown='x?]2;TITLE??[2Jy.dat'
 screen=$(screen_of controls "cd '$work/files' && echo before && $no_locale LANG=C.UTF-8 '$dummygen' \
 \"\$(printf 'x\\033]2;TITLE\\007\\033[2Jy.dat')\" 10 && $no_locale LANG=C.UTF-8 '$dummygen' x.dat \
 \"\$(printf '\\302\\2332J\\033[2J')\"")
-expect_on_screen "$screen" "before" "Genarating 0x10 bytes of dummy file '$shown'." \
-  "dummygen: invalid size '?2J?[2J'" "[exit 255]"
+expect_on_screen "$screen" "before" "$(filled "${lines[dummygen_announcement]}" 10 "$shown")" \
+  "$(filled "${lines[dummygen_invalid_size]}" '?2J?[2J')" "[exit 255]"
 [ "$(stat -c %s "$work/files/$name")" = 16 ] || fail "the name with control characters did not make its file"
-"$dummygen" "$name" 10 | cmp -s - <(printf "Genarating 0x10 bytes of dummy file '%s'.\n" "$name") ||
+"$dummygen" "$name" 10 | cmp -s - <(filled "${lines[dummygen_announcement]}\n" 10 "$name") ||
   fail "a pipe does not get the name's bytes unchanged"
 
 screen=$(screen_of piped "cd '$work/files' && LANG=C.UTF-8 LC_ALL= '$v2gen' | cat >'$work/piped.txt'")
@@ -44,10 +44,10 @@ expect_on_screen "$screen" "[exit 0]"
 # an 8-bit set, unchanged.
 (cd "$work/files" && $no_locale LANG=C.UTF-8 SHELL=/bin/sh script -qec "'$dummygen' x.dat \"\$(printf '\\302\\2332J')\"; \
 '$dummygen' セーブ.dat 10" /dev/null | tr -d '\r' >"$work/utf8_terminal.txt")
-printf "dummygen: invalid size '?2J': expected a hexadecimal byte count\nGenarating 0x10 bytes of dummy file 'セーブ.dat'.\n" |
+filled "${lines[dummygen_invalid_size]}\n${lines[dummygen_announcement]}\n" '?2J' 10 'セーブ.dat' |
   cmp -s - "$work/utf8_terminal.txt" || fail "a UTF-8 terminal got other bytes:" "$(od -c "$work/utf8_terminal.txt")"
 for output in piped terminal; do
-  iconv -f CP932 -t UTF-8 "$work/$output.txt" | grep -qxF "$banner_line_2" ||
+  iconv -f CP932 -t UTF-8 "$work/$output.txt" | grep -qxF "${lines[v2gen_banner_purpose]}" ||
     fail "the $output output does not hold banner line 2 in Shift-JIS"
 done
 finish terminal

@@ -14,14 +14,14 @@ wine="env LANG=C.UTF-8 $wine_run $prefix"
 
 for code_page in 437 932 65001; do
   screen=$(screen_of "v2gen_$code_page" "cd '$work/files' && $wine cmd /c 'chcp $code_page & v2gen.exe'")
-  expect_on_screen "$screen" "Korvel File generator for V2 v0.3" "$banner_line_2" "$banner_line_3" \
-    "BOOT_BAS.ROM, BOOT_DOS.ROM, SUBSYS_C.ROM" "Succeed to generate V2 files!" "[exit 0]" \
-    "!Press any key"
+  expect_on_screen "$screen" "${lines[v2gen_banner_title]}" "${lines[v2gen_banner_purpose]}" \
+    "${lines[v2gen_banner_requirement]}" "${lines[v2gen_banner_files]}" \
+    "${lines[v2gen_success_line]}" "[exit 0]" "!${lines[v2gen_wait_line]}"
 
   screen=$(screen_of "dummygen_$code_page" "cd '$work/files' && $wine cmd /c 'chcp $code_page & \
 dummygen.exe セーブ.dat 10 & dummygen.exe café.dat ＦＦ & dummygen.exe ない\\セーブ.dat 1'")
-  expect_on_screen "$screen" "Genarating 0x10 bytes of dummy file 'セーブ.dat'." \
-    "dummygen: invalid size 'ＦＦ': expected a hexadecimal byte count" "No such file or directory"
+  expect_on_screen "$screen" "$(filled "${lines[dummygen_announcement]}" 10 'セーブ.dat')" \
+    "$(filled "${lines[dummygen_invalid_size]}" 'ＦＦ')" "No such file or directory"
 done
 [ "$(stat -c %s 'セーブ.dat')" = 16 ] || fail "セーブ.dat does not hold 16 bytes"
 # Whether a program waits in a console window of its own is tested by console_window_test, which
