@@ -23,11 +23,15 @@ FileHandle above_standard_streams(int file) {
   return moved;
 }
 
-// Opened without waiting for a reader, then made to wait again, so that writes to a FIFO that
-// is read block as the streams expect instead of failing with EAGAIN.
-FileHandle open_without_waiting(const char* path, int flags) {
+// Opened without waiting, so that a FIFO that nobody reads fails at once (ENXIO), and then made to
+// wait again, so that writes to a FIFO that is read block as the streams expect instead of failing
+// with EAGAIN. Only a FIFO is not waited for: an open that would have to wait for something else (a
+// lease that another program holds) is made again, waiting, as the shell's > does.
+FileHandle open_for_writing(const char* path, int flags) {
   int file = open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC | flags, 0666);
-  if (file >= 0 && fcntl(file, F_SETFL, 0) != 0) {
+  if (file < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    file = open(path, O_WRONLY | O_CLOEXEC | flags, 0666);
+  } else if (file >= 0 && fcntl(file, F_SETFL, 0) != 0) {
     int error = errno;
     close(file);
     errno = error;
@@ -36,38 +40,58 @@ FileHandle open_without_waiting(const char* path, int flags) {
   return above_standard_streams(file);
 }
 
+// Makes the file under this very name: O_EXCL refuses a name that exists, a link that leads nowhere
+// among them, and a new file has no reader or lease to wait for.
+FileHandle create_exclusively(const char* path, KeptOpen& found) {
+  int file = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (file < 0) {
+    found = errno == EEXIST ? KeptOpen::existing : KeptOpen::failed;
+    return no_file;
+  }
+  FileHandle moved = above_standard_streams(file);
+  found = KeptOpen::created;
+  if (moved == no_file) {
+    // Nothing has been written to it, and nobody else can have asked for it yet.
+    int error = errno;
+    unlinkat(AT_FDCWD, path, 0);
+    errno = error;
+    found = KeptOpen::failed;
+  }
+  return moved;
+}
+
+// What is at a name that an open found missing: a link that leads nowhere, or nothing.
+KeptOpen nothing_at(const char* path) {
+  struct stat status {};
+  return fstatat(AT_FDCWD, path, &status, AT_SYMLINK_NOFOLLOW) == 0 ? KeptOpen::link_to_nothing
+                                                                    : KeptOpen::missing;
+}
+
 }  // namespace
 
 FileHandle file_open_read(const char* path) {
   return above_standard_streams(open(path, O_RDONLY | O_CLOEXEC));
 }
 
-FileHandle file_open_write(const char* path) {
-  return open_without_waiting(path, O_CREAT | O_TRUNC);
-}
+FileHandle file_open_write(const char* path) { return open_for_writing(path, O_CREAT | O_TRUNC); }
 
-FileHandle file_open_write_kept(const char* path, KeptOpen& found) {
-  // O_EXCL makes a missing file under this very name, and refuses a name that exists, a link that
-  // leads nowhere among them; a new file has no reader to wait for.
-  int file = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (file >= 0) {
-    FileHandle moved = above_standard_streams(file);
-    found = moved != no_file ? KeptOpen::created : KeptOpen::failed;
-    if (moved == no_file) {
-      int error = errno;
-      unlinkat(AT_FDCWD, path, 0);
-      errno = error;
+FileHandle file_open_write_kept(const char* path, bool create, KeptOpen& found) {
+  if (create) {
+    FileHandle file = create_exclusively(path, found);
+    if (found != KeptOpen::existing) {
+      return file;
     }
-    return moved;
   }
-  if (errno != EEXIST) {
+  // Something is there (or was, a moment ago, when the exclusive open refused the name).
+  FileHandle file = open_for_writing(path, 0);
+  if (file != no_file) {
+    found = KeptOpen::existing;
+  } else if (errno != ENOENT) {
     found = KeptOpen::failed;
-    return no_file;
+  } else {
+    found = create ? KeptOpen::link_to_nothing : nothing_at(path);
+    errno = ENOENT;
   }
-  file = open_without_waiting(path, 0);
-  found = file != no_file   ? KeptOpen::existing
-          : errno == ENOENT ? KeptOpen::link_to_nothing
-                            : KeptOpen::failed;
   return file;
 }
 
@@ -77,17 +101,6 @@ bool file_empty(FileHandle file) {
     return false;
   }
   return !S_ISREG(status.st_mode) || ftruncate(file, 0) == 0;
-}
-
-// The created file has the name itself, never a link's far end (O_EXCL follows no link), so the
-// name is looked at and removed where it is, relative to the current folder.
-bool file_remove_created(FileHandle file, const char* path) {
-  struct stat named {};
-  struct stat opened {};
-  bool same = fstatat(AT_FDCWD, path, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-              fstat(file, &opened) == 0 && named.st_dev == opened.st_dev &&
-              named.st_ino == opened.st_ino;
-  return same && unlinkat(AT_FDCWD, path, 0) == 0;
 }
 
 bool file_sync(FileHandle file) { return fsync(file) == 0; }
