@@ -1,8 +1,7 @@
-# Fails unless every .txt file in FOLDER reads right on Windows: a byte-order mark first, every line
-# ending in CR LF, no word split across two lines at a hyphen, and no file name of a v2gen run (as
-# the tests expect them) broken across a line, so that a search finds each of them.
-#   cmake -DFOLDER=folder -P check_windows_texts.cmake
-file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../tests/support/v2gen_files.h rows REGEX "{\"[^\"]+\", Made")
+# Fails unless every .txt file in FOLDER reads right on Windows: a byte-order mark first, CR LF line
+# ends, no word split at a hyphen across lines, and no file name of a v2gen run (as the tests expect
+# them) broken across a line, so that a search finds each.   cmake -DFOLDER=folder -P <this file>
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../tests/support/v2gen_files.h rows REGEX "^ +{\"")
 string(REGEX REPLACE " *{\"([^\"]+)\"[^;]*" "\\1" names "${rows}")
 set(hyphen "(-|‐)")
 set(line_break "\n[ \t]*")
