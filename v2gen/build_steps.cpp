@@ -160,8 +160,9 @@ bool build_subsystem_images(bool compatible) {
     return false;
   }
   for (std::size_t turn = 0; turn < files.turn_count; ++turn) {
-    std::size_t row = output_row(files, turn);
-    if (!write_subsystem_image(begin_output(files, row), run_files[row].holds, regions)) {
+    Stream image = begin_output(files, turn);
+    if (!write_subsystem_image(std::move(image), run_files[output_row(files, turn)].holds,
+                               regions)) {
       return false;
     }
   }
@@ -176,9 +177,9 @@ bool build_initiator_image() {
     return false;
   }
   for (std::size_t turn = 0; turn < files.turn_count; ++turn) {
-    std::size_t row = output_row(files, turn);
-    if (run_files[row].holds != Holds::initiator_image ||
-        !write_initiator_image(begin_output(files, row), files)) {
+    Stream image = begin_output(files, turn);
+    if (run_files[output_row(files, turn)].holds != Holds::initiator_image ||
+        !write_initiator_image(std::move(image), files)) {
       return false;
     }
   }

@@ -57,24 +57,13 @@ bool open_outputs(StepFiles& files) {
   for (std::size_t row = 0; row < files.run_size; ++row) {
     if (is_own_output(files, row)) {
       files.streams[row] = open_write_kept(files.run[row].name, false, found[row]);
+      files.turns[files.turn_count++] = row;
     }
   }
-  std::size_t waiting[max_run_files] = {};
-  std::size_t waiting_count = 0;
   for (std::size_t row = 0; row < files.run_size; ++row) {
-    if (!is_own_output(files, row)) {
-      continue;
-    }
-    if (found[row] != KeptOpen::link_to_nothing) {
-      files.turns[files.turn_count++] = row;
-    } else if (may_lead_to_a_later_output(files, row, found)) {
-      waiting[waiting_count++] = row;
-    } else {
+    if (found[row] == KeptOpen::link_to_nothing && !may_lead_to_a_later_output(files, row, found)) {
       return false;
     }
-  }
-  for (std::size_t wait = 0; wait < waiting_count; ++wait) {
-    files.turns[files.turn_count++] = waiting[wait];
   }
   return true;
 }
@@ -121,12 +110,22 @@ bool writes(const StepFiles& files, Holds image) {
   return false;
 }
 
-Stream begin_output(StepFiles& files, std::size_t row) {
+Stream begin_output(StepFiles& files, std::size_t turn) {
+  const std::size_t row = files.turns[turn];
   Stream& output = files.streams[row];
   if (!output) {
     KeptOpen found = KeptOpen::failed;
     output = open_write_kept(files.run[row].name, true, found);
-    if (found == KeptOpen::existing) {
+    if (found == KeptOpen::link_to_nothing) {
+      // It may lead to a later output of the same bytes, which is then made first.
+      for (std::size_t later = turn + 1; later < files.turn_count; ++later) {
+        std::size_t other = files.turns[later];
+        if (files.run[other].holds == files.run[row].holds && !files.streams[other]) {
+          std::swap(files.turns[turn], files.turns[later]);
+          return begin_output(files, turn);
+        }
+      }
+    } else if (found == KeptOpen::existing) {
       // Something took the name since the step's files were opened: another run, a link, or the
       // output that this one leads to. It is written only if it may be.
       SeenFile seen[max_run_files];

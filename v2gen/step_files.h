@@ -20,8 +20,8 @@ struct StepFiles {
   Stream streams[max_run_files];  // by row
   bool begun[max_run_files];      // outputs handed over by begin_output
   // The step's outputs in the order in which they are begun: that of the table, but for a link
-  // that leads nowhere, which waits until the outputs of the same bytes have been made, since it
-  // may lead to one of them.
+  // that leads nowhere, which gives its turn to a later output of the same bytes that it may lead
+  // to, once made.
   std::size_t turns[max_run_files];
   std::size_t turn_count;
 
@@ -50,15 +50,16 @@ bool close_input(StepFiles& files, Holds source);
 // Whether one of the step's outputs holds the image.
 bool writes(const StepFiles& files, Holds image);
 
-// The output whose turn it is, by row, for turn = 0 .. files.turn_count - 1.
+// Empties the output whose turn it is (0 .. files.turn_count - 1), or makes it when it was not
+// there, and hands its stream over. A name that something took since open_step_files is held to
+// the same-file rule again first. No stream when the output cannot be opened, made or emptied, or
+// is refused.
+Stream begin_output(StepFiles& files, std::size_t turn);
+
+// The row of the output whose turn it is, once begin_output has begun it.
 inline std::size_t output_row(const StepFiles& files, std::size_t turn) {
   return files.turns[turn];
 }
-
-// Empties the output, or makes it when it was not there, and hands its stream over. A name that
-// something took since open_step_files is held to the same-file rule again first. No stream when
-// the output cannot be opened, made or emptied, or is refused.
-Stream begin_output(StepFiles& files, std::size_t row);
 
 // Whether every output of the step has been begun: a step that ends with one never begun must not
 // report success.
