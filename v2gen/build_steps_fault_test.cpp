@@ -5,11 +5,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "build_steps.h"
 #include "fake_file_system.h"
+#include "step_files.h"
 #include "test_files.h"
 #include "v2gen_files.h"
 
@@ -170,6 +173,30 @@ TEST(BuildStepsFaults, FailingRunLeavesWhatAnotherRunWroteMeanwhile) {
       EXPECT_EQ(files.bytes(name), "the other run's " + name);
     }
   }
+}
+
+// A step's files on a table of their own: a step that has not begun each of its outputs cannot
+// report success.
+TEST(BuildStepsFaults, StepSucceedsOnlyWithEveryOutputBegun) {
+  FakeFileSystem files;
+  add_inputs(files);
+  const RunFile table[] = {
+      {"SUBSYS_C.ROM", Step::subsystem, Use::read, Holds::subsystem_source},
+      {"ONE.ROM", Step::subsystem, Use::write, Holds::program_image},
+      {"TWO.ROM", Step::subsystem, Use::write, Holds::program_image},
+      {"THREE.ROM", Step::subsystem, Use::write_in_normal_mode, Holds::program_image},
+  };
+  StepFiles step(table, std::size(table), Step::subsystem, false);
+  ASSERT_TRUE(open_step_files(step));
+  ASSERT_EQ(step.turn_count, 3u);
+  for (std::size_t turn = 0; turn < step.turn_count; ++turn) {
+    EXPECT_FALSE(all_outputs_begun(step)) << "before turn " << turn;
+    Stream output = begin_output(step, turn);
+    ASSERT_TRUE(output);
+    EXPECT_TRUE(close_stream(std::move(output)));
+  }
+  EXPECT_TRUE(all_outputs_begun(step));
+  EXPECT_TRUE(close_input(step, Holds::subsystem_source));
 }
 
 // A file that holds nothing to flush (a pipe, a terminal, the null device) says so with EINVAL or
