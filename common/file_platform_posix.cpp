@@ -60,11 +60,13 @@ FileHandle create_exclusively(const char* path, KeptOpen& found) {
   return moved;
 }
 
-// What is at a name that an open found missing: a link that leads nowhere, or nothing.
+// What is at a name that an open found missing: a link that leads nowhere, or nothing. A file that
+// another program made there meanwhile counts as nothing: it is looked at again when its turn
+// comes.
 KeptOpen nothing_at(const char* path) {
   struct stat status {};
-  return fstatat(AT_FDCWD, path, &status, AT_SYMLINK_NOFOLLOW) == 0 ? KeptOpen::link_to_nothing
-                                                                    : KeptOpen::missing;
+  bool link = fstatat(AT_FDCWD, path, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode);
+  return link ? KeptOpen::link_to_nothing : KeptOpen::missing;
 }
 
 }  // namespace

@@ -141,10 +141,12 @@ FileHandle file_open_write_kept(const char* path, bool create, KeptOpen& found) 
     file = open(OPEN_EXISTING);
     found = KeptOpen::existing;
     if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND) {
-      // The attributes are the name's own: a link that leads nowhere still has them.
-      found = create || GetFileAttributesW(name) != INVALID_FILE_ATTRIBUTES
-                  ? KeptOpen::link_to_nothing
-                  : KeptOpen::missing;
+      // The attributes are the name's own: a link that leads nowhere still has them. A file that
+      // another program made there meanwhile counts as nothing until its turn comes.
+      DWORD attributes = GetFileAttributesW(name);
+      bool link =
+          attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+      found = create || link ? KeptOpen::link_to_nothing : KeptOpen::missing;
       errno = ENOENT;
       return no_file;
     }
