@@ -60,13 +60,15 @@ FileHandle create_exclusively(const char* path, KeptOpen& found) {
   return moved;
 }
 
-// What is at a name that an open found missing: a link that leads nowhere, or nothing. A file that
-// another program made there meanwhile counts as nothing: it is looked at again when its turn
-// comes.
-KeptOpen nothing_at(const char* path) {
+// Whether the name, itself and not what it may lead to, is missing: then there is nothing to open.
+bool name_is_missing(const char* path, bool& is_link) {
   struct stat status {};
-  bool link = fstatat(AT_FDCWD, path, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode);
-  return link ? KeptOpen::link_to_nothing : KeptOpen::missing;
+  if (fstatat(AT_FDCWD, path, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    is_link = false;
+    return errno == ENOENT;
+  }
+  is_link = S_ISLNK(status.st_mode);
+  return false;
 }
 
 }  // namespace
@@ -78,21 +80,26 @@ FileHandle file_open_read(const char* path) {
 FileHandle file_open_write(const char* path) { return open_for_writing(path, O_CREAT | O_TRUNC); }
 
 FileHandle file_open_write_kept(const char* path, bool create, KeptOpen& found) {
+  bool is_link = create;  // after a refused exclusive open, whatever is there may be a link
   if (create) {
     FileHandle file = create_exclusively(path, found);
     if (found != KeptOpen::existing) {
       return file;
     }
+  } else if (name_is_missing(path, is_link)) {
+    found = KeptOpen::missing;
+    return no_file;
   }
-  // Something is there (or was, a moment ago, when the exclusive open refused the name).
+  // Something is there (or was, a moment ago).
   FileHandle file = open_for_writing(path, 0);
   if (file != no_file) {
     found = KeptOpen::existing;
-  } else if (errno != ENOENT) {
-    found = KeptOpen::failed;
-  } else {
-    found = create ? KeptOpen::link_to_nothing : nothing_at(path);
+  } else if (errno == ENOENT) {
+    // A file that vanished meanwhile is nothing; a link that still leads nowhere is refused.
+    found = is_link ? KeptOpen::link_to_nothing : KeptOpen::missing;
     errno = ENOENT;
+  } else {
+    found = KeptOpen::failed;
   }
   return file;
 }

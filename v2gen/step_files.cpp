@@ -68,7 +68,16 @@ bool open_outputs(StepFiles& files) {
   return true;
 }
 
+// Only outputs that are there are compared: one that is missing is made when its turn comes, and a
+// file made then can be no other.
 bool outputs_stand_apart(const StepFiles& files) {
+  bool any_there = false;
+  for (std::size_t row = 0; row < files.run_size; ++row) {
+    any_there = any_there || (is_own_output(files, row) && files.streams[row]);
+  }
+  if (!any_there) {
+    return true;
+  }
   SeenFile seen[max_run_files];
   see_files(files, seen);
   for (std::size_t row = 0; row < files.run_size; ++row) {
