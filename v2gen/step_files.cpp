@@ -15,6 +15,7 @@ bool is_own_input(const StepFiles& files, std::size_t row) {
   return files.run[row].step == files.step && files.run[row].use == Use::read;
 }
 
+// The table holds each source in one row of its step, which build_steps.cpp checks as it compiles.
 std::size_t input_row(const StepFiles& files, Holds source) {
   std::size_t row = 0;
   while (!(is_own_input(files, row) && files.run[row].holds == source)) {
@@ -38,9 +39,10 @@ void see_files(const StepFiles& files, SeenFile (&seen)[max_run_files]) {
   }
 }
 
-// A missing output of the same bytes, which a link that leads nowhere may lead to once it is made.
-bool may_lead_to_a_later_output(const StepFiles& files, std::size_t row,
-                                const KeptOpen (&found)[max_run_files]) {
+// Whether an output of the same bytes is missing, which a link that leads nowhere may lead to once
+// that output is made.
+bool may_lead_to_an_output_of_its_bytes(const StepFiles& files, std::size_t row,
+                                        const KeptOpen (&found)[max_run_files]) {
   for (std::size_t other = 0; other < files.run_size; ++other) {
     if (other != row && is_own_output(files, other) && found[other] == KeptOpen::missing &&
         files.run[other].holds == files.run[row].holds) {
@@ -61,7 +63,8 @@ bool open_outputs(StepFiles& files) {
     }
   }
   for (std::size_t row = 0; row < files.run_size; ++row) {
-    if (found[row] == KeptOpen::link_to_nothing && !may_lead_to_a_later_output(files, row, found)) {
+    if (found[row] == KeptOpen::link_to_nothing &&
+        !may_lead_to_an_output_of_its_bytes(files, row, found)) {
       return false;
     }
   }
