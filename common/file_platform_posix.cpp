@@ -40,23 +40,38 @@ FileHandle open_for_writing(const char* path, int flags) {
   return above_standard_streams(file);
 }
 
+// Removes a file that this open has just made, while it is still open: only when the name still
+// leads to that very file and nobody has written to it since.
+void take_back(int file, const char* path) {
+  struct stat named {};
+  struct stat opened {};
+  if (fstatat(AT_FDCWD, path, &named, AT_SYMLINK_NOFOLLOW) == 0 && fstat(file, &opened) == 0 &&
+      named.st_dev == opened.st_dev && named.st_ino == opened.st_ino && opened.st_size == 0) {
+    unlinkat(AT_FDCWD, path, 0);
+  }
+}
+
 // Makes the file under this very name: O_EXCL refuses a name that exists, a link that leads nowhere
-// among them, and a new file has no reader or lease to wait for.
+// among them, and a new file has no reader or lease to wait for. A file that gets no descriptor
+// above the standard streams is taken back.
 FileHandle create_exclusively(const char* path, KeptOpen& found) {
   int file = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (file < 0) {
     found = errno == EEXIST ? KeptOpen::existing : KeptOpen::failed;
     return no_file;
   }
-  FileHandle moved = above_standard_streams(file);
   found = KeptOpen::created;
-  if (moved == no_file) {
-    // Nothing has been written to it, and nobody else can have asked for it yet.
-    int error = errno;
-    unlinkat(AT_FDCWD, path, 0);
-    errno = error;
+  if (file >= first_free_descriptor) {
+    return file;
+  }
+  int moved = fcntl(file, F_DUPFD_CLOEXEC, first_free_descriptor);
+  int error = errno;
+  if (moved < 0) {
+    take_back(file, path);
     found = KeptOpen::failed;
   }
+  close(file);
+  errno = error;
   return moved;
 }
 
