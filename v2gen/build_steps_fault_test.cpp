@@ -175,6 +175,21 @@ TEST(BuildStepsFaults, FailingRunLeavesWhatAnotherRunWroteMeanwhile) {
   }
 }
 
+// A name that was missing when the step looked, and that something took before its turn, is held
+// to the same-file rule before it is written: here it became another name of an input.
+TEST(BuildStepsFaults, NameTakenMeanwhileIsComparedBeforeItIsWritten) {
+  const std::vector<std::string> outputs = output_names(Mode::normal, 1);
+  for (const std::string& input : input_names()) {
+    SCOPED_TRACE(outputs.back() + " becomes " + input);
+    FakeFileSystem files;
+    add_inputs(files);
+    const std::string bytes = files.bytes(input);
+    files.on_call(FileCall::sync, outputs.front(), 1, [&] { files.link(outputs.back(), input); });
+    EXPECT_FALSE(build_subsystem_images(false));
+    EXPECT_EQ(files.bytes(input), bytes);
+  }
+}
+
 // A step's files on a table of their own: a step that has not begun each of its outputs cannot
 // report success.
 TEST(BuildStepsFaults, StepSucceedsOnlyWithEveryOutputBegun) {

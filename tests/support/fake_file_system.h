@@ -55,6 +55,10 @@ class FakeFileSystem {
   // Writes the file as another program's open for writing would: the same file emptied and
   // filled, or a new one.
   void overwrite(const std::string& path, const std::string& bytes);
+  // Gives the file at target a second name, as a hard link does.
+  void link(const std::string& path, const std::string& target) {
+    files_[path] = files_.at(target);
+  }
   // Whether file_allocate_zeros does the work (true) or says that the system cannot (false).
   void allow_allocation(bool allowed) { allocation_allowed_ = allowed; }
 
