@@ -344,6 +344,7 @@ pid_t start_program(const char* program, const std::vector<std::string>& argumen
       close(1);
       close(2);
     }
+    alarm(run_time_limit_seconds);  // a run that hangs is stopped, as run_process stops it
     execv(program, argv.data());
     _exit(127);
   }
@@ -502,6 +503,9 @@ TEST(V2genWhileOthersAct, OutputUnderALeaseIsWaitedFor) {
 // A file that the run made but could not give a descriptor above the standard streams (they are
 // closed, and the limit on descriptors is reached) is taken back: no empty output is left.
 TEST(V2genWhileOthersAct, MadeFileWithoutADescriptorIsNotLeftBehind) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
+#endif
   const V1Inputs inputs;
   const Contents everything = inputs.everything();
   for (rlim_t limit = 3; limit <= 8; ++limit) {
