@@ -1,14 +1,13 @@
-# Fails unless every .txt file in FOLDER reads right on Windows: a byte-order mark first, every line
-# ending in CR LF, no word split across two lines at a hyphen, and none of the eight file names of
-# a v2gen run broken across a line (so that a search finds each of them).
-#   cmake -DFOLDER=folder -P check_windows_texts.cmake
-set(names SUBSYS_C.ROM SUBSYSCG.ROM SUBSYS_A.ROM SUBSYS_B.ROM INITIATE.BIN BOOT_BAS.ROM
-          BOOT_DOS.ROM INITIATE.ROM)
+# Fails unless every .txt file in FOLDER reads right on Windows: a byte-order mark first, CR LF line
+# ends, no word split at a hyphen across lines, and no file name of a v2gen run (as the tests expect
+# them) broken across a line, so that a search finds each.   cmake -DFOLDER=folder -P <this file>
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../tests/support/v2gen_files.h rows REGEX "^ +{\"")
+string(REGEX REPLACE " *{\"([^\"]+)\"[^;]*" "\\1" names "${rows}")
 set(hyphen "(-|‐)")
 set(line_break "\n[ \t]*")
 file(GLOB texts ${FOLDER}/*.txt)
-if(NOT texts)
-  message(FATAL_ERROR "no .txt file in ${FOLDER}")
+if(NOT texts OR NOT names)
+  message(FATAL_ERROR "no .txt file in ${FOLDER}, or no file names in tests/support/v2gen_files.h")
 endif()
 set(faults "")
 foreach(text IN LISTS texts)

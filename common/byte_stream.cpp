@@ -23,7 +23,6 @@ struct ByteStream {
   bool in_use;
   FileHandle file;
   bool writing;
-  bool created;                 // write streams: the open made the file
   bool yields_end;              // read streams: reads find nothing until seek_to
   bool file_ended;              // read streams: the file gave no more bytes, so none is asked for
   int error;                    // errno of the first failed read or write
@@ -133,8 +132,9 @@ ByteStream* free_stream() {
   return nullptr;
 }
 
-// Opens the file and gives it a stream; found says what a kept open found at the name.
-Stream open_stream(const char* path, OpenMode mode, KeptOpen& found) {
+// Opens the file and gives it a stream; found says what a kept open found at the name, where it
+// made the file only when create is set.
+Stream open_stream(const char* path, OpenMode mode, bool create, KeptOpen& found) {
   ByteStream* stream = free_stream();
   if (stream == nullptr) {
     errno = EMFILE;
@@ -151,7 +151,7 @@ Stream open_stream(const char* path, OpenMode mode, KeptOpen& found) {
         file = file_open_write(path);
         break;
       case OpenMode::write_kept:
-        file = file_open_write_kept(path, found);
+        file = file_open_write_kept(path, create, found);
         break;
     }
   } while (file == no_file && errno == EINTR);
@@ -162,7 +162,6 @@ Stream open_stream(const char* path, OpenMode mode, KeptOpen& found) {
   stream->in_use = true;
   stream->file = file;
   stream->writing = mode != OpenMode::read;
-  stream->created = mode == OpenMode::write_kept && found == KeptOpen::created;
   stream->yields_end = false;
   stream->file_ended = false;
   stream->error = 0;
@@ -174,7 +173,7 @@ Stream open_stream(const char* path, OpenMode mode, KeptOpen& found) {
 
 Stream open_stream(const char* path, OpenMode mode) {
   KeptOpen unused = KeptOpen::failed;
-  return open_stream(path, mode, unused);
+  return open_stream(path, mode, false, unused);
 }
 
 void destroy(ByteStream* stream) { stream->in_use = false; }
@@ -235,25 +234,17 @@ Stream open_read(const char* path) {
 
 Stream open_write(const char* path) { return open_stream(path, OpenMode::write); }
 
-Stream open_write_kept(const char* path, KeptOpen& found) {
-  return open_stream(path, OpenMode::write_kept, found);
+Stream open_write_kept(const char* path, bool create, KeptOpen& found) {
+  return open_stream(path, OpenMode::write_kept, create, found);
 }
 
 bool empty_stream(ByteStream& destination) {
-  // A file that the open made has no bytes to lose.
   errno = 0;
-  return destination.created || file_empty(destination.file);
+  return file_empty(destination.file);
 }
 
 bool stream_identity(const ByteStream& stream, FileIdentity& identity) {
   return file_handle_identity(stream.file, identity);
-}
-
-void remove_created(Stream stream, const char* path) {
-  if (stream->created) {
-    file_remove_created(stream->file, path);
-  }
-  stream.reset();
 }
 
 void write_byte(ByteStream& destination, int value) {

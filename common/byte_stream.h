@@ -42,24 +42,18 @@ Stream open_read(const char* path);
 // for writing; errno then tells why, and an existing file keeps its contents.
 Stream open_write(const char* path);
 
-// Opens a file for binary writing, created when missing, but keeps its bytes until empty_stream:
-// the caller can first tell which file it is (stream_identity), and let it be (remove_created)
-// when it must not be written. found says what was at the name; a link that leads nowhere is not
-// followed, and gives no stream.
-Stream open_write_kept(const char* path, KeptOpen& found);
+// Opens a file for binary writing but keeps its bytes until empty_stream: the caller can first
+// tell which file it is (stream_identity). Where there is nothing, the file is made only when
+// create is set, and then exclusively, so that it can be no other file. found says what was at
+// the name; a link that leads nowhere is not followed, and gives no stream.
+Stream open_write_kept(const char* path, bool create, KeptOpen& found);
 
-// Empties a file opened with open_write_kept, before its first byte is written; a file that the
-// open made is left alone, since another run may have written it since. False, with errno set,
-// when the file stays as it was.
+// Empties a file that open_write_kept found, before its first byte is written. False, with errno
+// set, when the file stays as it was.
 bool empty_stream(ByteStream& destination);
 
 // The identity of the open file (file_platform.h).
 bool stream_identity(const ByteStream& stream, FileIdentity& identity);
-
-// Closes a stream from open_write_kept that nothing was written to, and removes the file when
-// that open created it (path is the name it was opened by): a file refused or left unwritten is
-// then not left behind where there was none.
-void remove_created(Stream stream, const char* path);
 
 // Stores the low 8 bits of value.
 void write_byte(ByteStream& destination, int value);

@@ -18,31 +18,31 @@ constexpr FileHandle no_file = -1;
 FileHandle file_open_read(const char* path);
 
 // Opens a file for binary writing, created when missing and emptied when it exists. Neither write
-// open waits: a FIFO that nobody reads fails at once (ENXIO) instead of hanging the program, and
-// one that somebody reads is then written as any file is.
+// open fails for want of waiting, but for a FIFO: one that nobody reads fails at once (ENXIO)
+// instead of hanging the program, and one that somebody reads is then written as any file is. Any
+// other file that is not free at once (a lease or an oplock that another program holds) is waited
+// for, as the shell's > waits.
 FileHandle file_open_write(const char* path);
 
 // What file_open_write_kept found at its name.
 enum class KeptOpen {
   existing,         // a file, or a link to one, opened with its bytes kept
   created,          // nothing: the open made the file, under that very name
+  missing,          // nothing, and nothing made
   link_to_nothing,  // a symbolic link whose target is missing: not followed, nothing made
   failed,           // errno tells why
 };
 
-// Opens a file for binary writing, created when missing, with its bytes kept until file_empty, so
-// that the caller can first tell which file it is. A link that leads nowhere is not followed, as
-// cp does not: what it would create could be anywhere that whoever planted it chose.
-FileHandle file_open_write_kept(const char* path, KeptOpen& found);
+// Opens a file for binary writing with its bytes kept until file_empty, so that the caller can
+// first tell which file it is. Where there is nothing, the file is made only when create is set,
+// and then exclusively, under that very name: a file made so can be no other file. A link that
+// leads nowhere is not followed, as cp does not: what it would create could be anywhere that
+// whoever planted it chose.
+FileHandle file_open_write_kept(const char* path, bool create, KeptOpen& found);
 
 // Empties a file that file_open_write_kept opened. Devices and pipes hold no bytes to lose and are
 // left as they are.
 bool file_empty(FileHandle file);
-
-// Removes the file that file_open_write_kept has just created under path, while it is still open,
-// and only when path still names that very file: whatever else is there now stays. The name is
-// taken from the current folder as it is, however deep it lies or whoever may search its parents.
-bool file_remove_created(FileHandle file, const char* path);
 
 // Hands everything written to a file on a disk (a regular file, or a disk itself) to its device
 // (fsync), so that a device that cannot store it fails here rather than after the program said

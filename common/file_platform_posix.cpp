@@ -23,11 +23,15 @@ FileHandle above_standard_streams(int file) {
   return moved;
 }
 
-// Opened without waiting for a reader, then made to wait again, so that writes to a FIFO that
-// is read block as the streams expect instead of failing with EAGAIN.
-FileHandle open_without_waiting(const char* path, int flags) {
+// Opened without waiting, so that a FIFO that nobody reads fails at once (ENXIO), and then made to
+// wait again, so that writes to a FIFO that is read block as the streams expect instead of failing
+// with EAGAIN. Only a FIFO is not waited for: an open that would have to wait for something else (a
+// lease that another program holds) is made again, waiting, as the shell's > does.
+FileHandle open_for_writing(const char* path, int flags) {
   int file = open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC | flags, 0666);
-  if (file >= 0 && fcntl(file, F_SETFL, 0) != 0) {
+  if (file < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    file = open(path, O_WRONLY | O_CLOEXEC | flags, 0666);
+  } else if (file >= 0 && fcntl(file, F_SETFL, 0) != 0) {
     int error = errno;
     close(file);
     errno = error;
@@ -36,38 +40,82 @@ FileHandle open_without_waiting(const char* path, int flags) {
   return above_standard_streams(file);
 }
 
+// Removes a file that this open has just made, while it is still open: only when the name still
+// leads to that very file and nobody has written to it since.
+void take_back(int file, const char* path) {
+  struct stat named {};
+  struct stat opened {};
+  if (fstatat(AT_FDCWD, path, &named, AT_SYMLINK_NOFOLLOW) == 0 && fstat(file, &opened) == 0 &&
+      named.st_dev == opened.st_dev && named.st_ino == opened.st_ino && opened.st_size == 0) {
+    unlinkat(AT_FDCWD, path, 0);
+  }
+}
+
+// Makes the file under this very name: O_EXCL refuses a name that exists, a link that leads nowhere
+// among them, and a new file has no reader or lease to wait for. A file that gets no descriptor
+// above the standard streams is taken back.
+FileHandle create_exclusively(const char* path, KeptOpen& found) {
+  int file = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (file < 0) {
+    found = errno == EEXIST ? KeptOpen::existing : KeptOpen::failed;
+    return no_file;
+  }
+  found = KeptOpen::created;
+  if (file >= first_free_descriptor) {
+    return file;
+  }
+  int moved = fcntl(file, F_DUPFD_CLOEXEC, first_free_descriptor);
+  int error = errno;
+  if (moved < 0) {
+    take_back(file, path);
+    found = KeptOpen::failed;
+  }
+  close(file);
+  errno = error;
+  return moved;
+}
+
+// Whether the name, itself and not what it may lead to, is missing: then there is nothing to open.
+bool name_is_missing(const char* path, bool& is_link) {
+  struct stat status {};
+  if (fstatat(AT_FDCWD, path, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    is_link = false;
+    return errno == ENOENT;
+  }
+  is_link = S_ISLNK(status.st_mode);
+  return false;
+}
+
 }  // namespace
 
 FileHandle file_open_read(const char* path) {
   return above_standard_streams(open(path, O_RDONLY | O_CLOEXEC));
 }
 
-FileHandle file_open_write(const char* path) {
-  return open_without_waiting(path, O_CREAT | O_TRUNC);
-}
+FileHandle file_open_write(const char* path) { return open_for_writing(path, O_CREAT | O_TRUNC); }
 
-FileHandle file_open_write_kept(const char* path, KeptOpen& found) {
-  // O_EXCL makes a missing file under this very name, and refuses a name that exists, a link that
-  // leads nowhere among them; a new file has no reader to wait for.
-  int file = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (file >= 0) {
-    FileHandle moved = above_standard_streams(file);
-    found = moved != no_file ? KeptOpen::created : KeptOpen::failed;
-    if (moved == no_file) {
-      int error = errno;
-      unlinkat(AT_FDCWD, path, 0);
-      errno = error;
+FileHandle file_open_write_kept(const char* path, bool create, KeptOpen& found) {
+  bool is_link = create;  // after a refused exclusive open, whatever is there may be a link
+  if (create) {
+    FileHandle file = create_exclusively(path, found);
+    if (found != KeptOpen::existing) {
+      return file;
     }
-    return moved;
-  }
-  if (errno != EEXIST) {
-    found = KeptOpen::failed;
+  } else if (name_is_missing(path, is_link)) {
+    found = KeptOpen::missing;
     return no_file;
   }
-  file = open_without_waiting(path, 0);
-  found = file != no_file   ? KeptOpen::existing
-          : errno == ENOENT ? KeptOpen::link_to_nothing
-                            : KeptOpen::failed;
+  // Something is there (or was, a moment ago).
+  FileHandle file = open_for_writing(path, 0);
+  if (file != no_file) {
+    found = KeptOpen::existing;
+  } else if (errno == ENOENT) {
+    // A file that vanished meanwhile is nothing; a link that still leads nowhere is refused.
+    found = is_link ? KeptOpen::link_to_nothing : KeptOpen::missing;
+    errno = ENOENT;
+  } else {
+    found = KeptOpen::failed;
+  }
   return file;
 }
 
@@ -79,31 +127,15 @@ bool file_empty(FileHandle file) {
   return !S_ISREG(status.st_mode) || ftruncate(file, 0) == 0;
 }
 
-// The created file has the name itself, never a link's far end (O_EXCL follows no link), so the
-// name is looked at and removed where it is, relative to the current folder.
-bool file_remove_created(FileHandle file, const char* path) {
-  struct stat named {};
-  struct stat opened {};
-  bool same = fstatat(AT_FDCWD, path, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-              fstat(file, &opened) == 0 && named.st_dev == opened.st_dev &&
-              named.st_ino == opened.st_ino;
-  return same && unlinkat(AT_FDCWD, path, 0) == 0;
-}
-
-// fsync asks nothing of what is no file on a disk: it answers at once, with an error that differs
-// from one kind of file and system to the next. Only then is the type looked at, so that a
-// typical run costs no call more: the answer of a regular file or a block device stands.
+// Only a file on a disk (a regular file, or a disk itself) is flushed: what holds no bytes of its
+// own to hand on is told by its type, never by the error that a flush of it gives, which differs
+// from one kind of file and system to the next.
 bool file_sync(FileHandle file) {
-  if (fsync(file) == 0) {
-    return true;
-  }
-  const int error = errno;
   struct stat status {};
-  if (fstat(file, &status) == 0 && !S_ISREG(status.st_mode) && !S_ISBLK(status.st_mode)) {
-    return true;
+  if (fstat(file, &status) != 0) {
+    return false;
   }
-  errno = error;
-  return false;
+  return (!S_ISREG(status.st_mode) && !S_ISBLK(status.st_mode)) || fsync(file) == 0;
 }
 
 std::int64_t file_read(FileHandle file, unsigned char* bytes, std::size_t count) {

@@ -57,8 +57,8 @@ int errno_of(DWORD error) {
 
 HANDLE system_handle(FileHandle file) { return reinterpret_cast<HANDLE>(_get_osfhandle(file)); }
 
-// Removes the open file by its handle, not by its name: a name may now lead elsewhere, and
-// removing a link's name would leave the file at its far end.
+// Removes a file that this program has just made, by its handle, not by its name: a name may now
+// lead elsewhere, and removing a link's name would leave the file at its far end.
 bool remove_open_file(HANDLE file) {
   HANDLE removable =
       ReOpenFile(file, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
@@ -118,10 +118,11 @@ FileHandle file_open_write(const char* path) {
              : no_file;
 }
 
-// Shared for deletion too, so that a file that this open made can be taken back (remove_open_file).
-// What is at the name is asked of the system step by step, as on POSIX: CREATE_NEW refuses a name
-// that exists, a link that leads nowhere among them, which OPEN_EXISTING then cannot open.
-FileHandle file_open_write_kept(const char* path, KeptOpen& found) {
+// Shared for deletion too, so that a file that this open made can be taken back (remove_open_file)
+// when it gets no descriptor. What is at the name is asked of the system step by step, as on POSIX:
+// CREATE_NEW refuses a name that exists, a link that leads nowhere among them, which OPEN_EXISTING
+// then cannot open. An oplock that another program holds is waited for by the open itself.
+FileHandle file_open_write_kept(const char* path, bool create, KeptOpen& found) {
   found = KeptOpen::failed;
   const wchar_t* name = wide_name(path);
   if (name == nullptr) {
@@ -131,13 +132,21 @@ FileHandle file_open_write_kept(const char* path, KeptOpen& found) {
     return CreateFileW(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                        nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   };
-  HANDLE file = open(CREATE_NEW);
-  found = KeptOpen::created;
-  if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  if (create) {
+    file = open(CREATE_NEW);
+    found = KeptOpen::created;
+  }
+  if (!create || (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS)) {
     file = open(OPEN_EXISTING);
     found = KeptOpen::existing;
     if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND) {
-      found = KeptOpen::link_to_nothing;
+      // The attributes are the name's own: a link that leads nowhere still has them. A file that
+      // another program made there meanwhile counts as nothing until its turn comes.
+      DWORD attributes = GetFileAttributesW(name);
+      bool link =
+          attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+      found = create || link ? KeptOpen::link_to_nothing : KeptOpen::missing;
       errno = ENOENT;
       return no_file;
     }
@@ -162,10 +171,6 @@ FileHandle file_open_write_kept(const char* path, KeptOpen& found) {
 
 bool file_empty(FileHandle file) {
   return GetFileType(system_handle(file)) != FILE_TYPE_DISK || _chsize_s(file, 0) == 0;
-}
-
-bool file_remove_created(FileHandle file, const char*) {
-  return remove_open_file(system_handle(file));
 }
 
 // Only a file on a disk is flushed: a console, NUL or another device holds nothing to flush, and

@@ -6,19 +6,25 @@
 #include <linux/loop.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "expected_lines.h"
 #include "platform.h"
@@ -114,8 +120,8 @@ class ProgramForEveryone {
   std::string why_not_;
 };
 
-// A refusal removes what the opens of the refused step created, by its name in the working folder:
-// wherever that folder is, and whether or not the user could find the way to it from the root.
+// A refusal leaves no file made, wherever the working folder is and whether or not the user could
+// find the way to it from the root: no output is made before its turn.
 TEST(PosixCorners, RefusalLeavesNothingInADeepFolder) {
   V1Inputs inputs;
   DeepFolder deep;
@@ -388,6 +394,221 @@ TEST(PosixCorners, WriteBackThatFailsIsAnError) {
   ProcessResult result = run_process(V2GEN_PROGRAM, {}, device.path());
   EXPECT_TRUE(ends_with(result.out, failure_out_end)) << result.out;
   EXPECT_EQ(result.status, 1);
+}
+
+}  // namespace
+
+// v2gen while something else happens: an input that arrives through a FIFO in pieces, a run that
+// is stopped by a signal, another run in the same folder, a lease that another program holds on an
+// output. These runs are started and watched here, not through run_process, which waits for them.
+namespace {
+
+// Starts the program in folder, its standard streams on the null device (or closed), and a limit on
+// the size of its files and on its descriptors when given.
+pid_t start_program(const char* program, const std::vector<std::string>& arguments,
+                    const fs::path& folder, rlim_t file_size_limit = 0, rlim_t descriptors = 0,
+                    bool streams_closed = false) {
+  std::vector<char*> argv{const_cast<char*>(program)};
+  for (const std::string& argument : arguments) {
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  }
+  argv.push_back(nullptr);
+  pid_t child = fork();
+  if (child == 0) {
+    int null = open("/dev/null", O_RDWR);
+    if (chdir(folder.c_str()) != 0 || null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 ||
+        dup2(null, 2) < 0) {
+      _exit(126);
+    }
+    close(null);
+    struct rlimit size {
+      file_size_limit, file_size_limit
+    };
+    struct rlimit files {
+      descriptors, descriptors
+    };
+    if ((file_size_limit != 0 && setrlimit(RLIMIT_FSIZE, &size) != 0) ||
+        (descriptors != 0 && setrlimit(RLIMIT_NOFILE, &files) != 0)) {
+      _exit(126);
+    }
+    if (streams_closed) {
+      close(0);
+      close(1);
+      close(2);
+    }
+    alarm(run_time_limit_seconds);  // a run that hangs is stopped, as run_process stops it
+    execv(program, argv.data());
+    _exit(127);
+  }
+  return child;
+}
+
+// The status as a shell shows it: 128 + the signal for a run that a signal ended.
+int status_of(pid_t child) {
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) {
+    return -1;
+  }
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+void write_all(int file, const std::string& bytes) {
+  for (std::size_t at = 0; at < bytes.size();) {
+    ssize_t written = ::write(file, bytes.data() + at, bytes.size() - at);
+    ASSERT_GT(written, 0) << std::strerror(errno);
+    at += static_cast<std::size_t>(written);
+  }
+}
+
+// Time for a started run to reach the read that waits for the rest of its input.
+void let_it_reach_its_read() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
+
+// The name as a FIFO; the writing end, once the program has opened the other.
+int fifo_writer(const fs::path& fifo) {
+  fs::remove(fifo);
+  if (mkfifo(fifo.c_str(), 0644) != 0) {
+    return -1;
+  }
+  return open(fifo.c_str(), O_WRONLY);
+}
+
+// Any input that can be read gives the same images as a file, in whatever pieces it comes.
+TEST(V2genWhileOthersAct, InputThroughAFifoInPiecesGivesTheSameImages) {
+  const V1Inputs inputs;
+  for (const std::string& name : input_names()) {
+    SCOPED_TRACE(name + " is a FIFO fed in two pieces with a pause");
+    TempFolder folder;
+    inputs.write_to(folder.path());
+    const std::string bytes = inputs.files().at(name);
+    ASSERT_EQ(mkfifo((folder / (name + ".fifo")).c_str(), 0644), 0);
+    fs::remove(folder / name);
+    fs::rename(folder / (name + ".fifo"), folder / name);
+    pid_t run = start_program(V2GEN_PROGRAM, {}, folder.path());
+    int writer = open((folder / name).c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0) << std::strerror(errno);
+    const std::size_t first = std::min<std::size_t>(100, bytes.size());
+    write_all(writer, bytes.substr(0, first));
+    let_it_reach_its_read();
+    write_all(writer, bytes.substr(first));
+    close(writer);
+    EXPECT_EQ(status_of(run), 0);
+    Contents expected = inputs.everything();
+    expected[name] = "<fifo>";
+    EXPECT_TRUE(folder_holds(folder.path(), expected));
+  }
+}
+
+// A run stopped while it waits for its input leaves no file that it had not begun, and every
+// output that was there as it was.
+TEST(V2genWhileOthersAct, StoppedRunLeavesNothingItHadNotBegun) {
+  const V1Inputs inputs;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+    SCOPED_TRACE(strsignal(signal));
+    TempFolder folder;
+    inputs.write_to(folder.path());
+    const std::string earlier = output_names().back();
+    write_file(folder / earlier, "an earlier image");
+    pid_t run = start_program(V2GEN_PROGRAM, {}, folder.path());
+    int writer = fifo_writer(folder / "SUBSYS_C.ROM");
+    ASSERT_GE(writer, 0) << std::strerror(errno);
+    write_all(writer, inputs.subsys_c.substr(0, 1000));
+    let_it_reach_its_read();
+    kill(run, signal);
+    EXPECT_EQ(status_of(run), 128 + signal);
+    close(writer);
+    Contents expected = inputs.files();
+    expected["SUBSYS_C.ROM"] = "<fifo>";
+    expected[earlier] = "an earlier image";
+    EXPECT_TRUE(folder_holds(folder.path(), expected));
+  }
+}
+
+// While the first run waits for its input, a second writes the whole set and succeeds; the first
+// then fails at its first output (a file-size limit) and must leave what the second wrote.
+TEST(V2genWhileOthersAct, FailingRunLeavesWhatAnotherRunWroteMeanwhile) {
+  const V1Inputs inputs;
+  TempFolder folder;
+  inputs.write_to(folder.path());
+  pid_t first = start_program(V2GEN_PROGRAM, {}, folder.path(), 4096);
+  int writer = fifo_writer(folder / "SUBSYS_C.ROM");
+  ASSERT_GE(writer, 0) << std::strerror(errno);
+  write_all(writer, inputs.subsys_c.substr(0, 1000));
+  let_it_reach_its_read();
+  fs::remove(folder / "SUBSYS_C.ROM");
+  write_file(folder / "SUBSYS_C.ROM", inputs.subsys_c);
+
+  ProcessResult second = run_process(V2GEN_PROGRAM, {}, folder.path());
+  ASSERT_EQ(second.status, 0);
+  write_all(writer, inputs.subsys_c.substr(1000));
+  close(writer);
+
+  EXPECT_EQ(status_of(first), 1);
+  Contents expected = inputs.everything();
+  const std::string first_output = output_names().front();
+  expected[first_output] = read_file(folder / first_output);  // the first run's own, cut short
+  EXPECT_TRUE(folder_holds(folder.path(), expected));
+}
+
+// An output that another program holds a read lease on (as a file server holds an oplock) is
+// waited for, as the shell's > waits, until that program lets it go.
+TEST(V2genWhileOthersAct, OutputUnderALeaseIsWaitedFor) {
+  const V1Inputs inputs;
+  struct Case {
+    const char* program;
+    std::vector<std::string> arguments;
+    std::string output;
+  };
+  const Case cases[] = {
+      {V2GEN_PROGRAM, {}, output_names().back()},
+      {DUMMYGEN_PROGRAM, {"save.dat", "10"}, "save.dat"},
+  };
+  signal(SIGIO, SIG_IGN);  // the signal that says that the lease is wanted back
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    TempFolder folder;
+    inputs.write_to(folder.path());
+    write_file(folder / c.output, "an earlier file");
+    int leased = open((folder / c.output).c_str(), O_RDONLY);
+    ASSERT_GE(leased, 0);
+    if (fcntl(leased, F_SETLEASE, F_RDLCK) != 0) {
+      close(leased);
+      GTEST_SKIP() << "no leases here: " << std::strerror(errno);
+    }
+    pid_t run = start_program(c.program, c.arguments, folder.path());
+    bool wanted_back = false;
+    for (int wait = 0; wait < 100 && !wanted_back; ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      wanted_back = fcntl(leased, F_GETLEASE) == F_UNLCK;
+    }
+    EXPECT_TRUE(wanted_back) << "the program did not wait for the lease";
+    fcntl(leased, F_SETLEASE, F_UNLCK);
+    close(leased);
+    EXPECT_EQ(status_of(run), 0);
+    if (c.program == std::string(V2GEN_PROGRAM)) {
+      EXPECT_TRUE(folder_holds(folder.path(), inputs.everything()));
+    } else {
+      EXPECT_EQ(read_file(folder / c.output), std::string(16, '\0'));
+    }
+  }
+}
+
+// A file that the run made but could not give a descriptor above the standard streams (they are
+// closed, and the limit on descriptors is reached) is taken back: no empty output is left.
+TEST(V2genWhileOthersAct, MadeFileWithoutADescriptorIsNotLeftBehind) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
+#endif
+  const V1Inputs inputs;
+  const Contents everything = inputs.everything();
+  for (rlim_t limit = 3; limit <= 8; ++limit) {
+    SCOPED_TRACE("at most " + std::to_string(limit) + " descriptors");
+    TempFolder folder;
+    inputs.write_to(folder.path());
+    status_of(start_program(V2GEN_PROGRAM, {}, folder.path(), 0, limit, true));
+    for (const auto& [name, bytes] : folder_contents(folder.path())) {
+      EXPECT_TRUE(same_bytes(bytes, everything.at(name))) << name;
+    }
+  }
 }
 
 }  // namespace

@@ -47,6 +47,30 @@ class V2genTest : public ::testing::Test {
   }
 
   Contents inputs_and(const Contents& entries) const { return overlaid(v1_.files(), entries); }
+  // What a normal run leaves when the named output, a link that leads nowhere, is refused at its
+  // turn: it gives its turn to the later outputs of the same bytes, which it might have led to.
+  Contents refused_at_turn(const std::string& link) const {
+    Contents contents = written_before(link);
+    const Contents outputs = v1_.outputs();
+    for (const std::string& later : outputs_after(link)) {
+      if (outputs.at(later) == outputs.at(link)) {
+        contents[later] = outputs.at(later);
+      }
+    }
+    return contents;
+  }
+  // The inputs and the outputs that a normal run writes before the named one.
+  Contents written_before(const std::string& name) const {
+    Contents contents = v1_.files();
+    const Contents outputs = v1_.outputs();
+    for (const std::string& output : output_names()) {
+      if (output == name) {
+        break;
+      }
+      contents[output] = outputs.at(output);
+    }
+    return contents;
+  }
   Contents everything() const { return v1_.everything(); }
 
   TempFolder folder_;
@@ -107,10 +131,9 @@ TEST_F(V2genTest, OnlyTheWholeOptionInAnyAsciiCaseSelectsCompatibleMode) {
     EXPECT_EQ(result.status, 0);
     if (c.compatible) {
       EXPECT_EQ(result.out, mode_line + banner + success_line);
-      EXPECT_TRUE(folder_holds(folder_.path(),
-                               inputs_and({{"SUBSYSCG.ROM", expected_character_image(v1_.subsys_c)},
-                                           {"SUBSYS_A.ROM", "an earlier SUBSYS_A.ROM"},
-                                           {"INITIATE.ROM", initiator_image()}})));
+      EXPECT_TRUE(
+          folder_holds(folder_.path(), overlaid(v1_.everything(Mode::compatible),
+                                                {{"SUBSYS_A.ROM", "an earlier SUBSYS_A.ROM"}})));
     } else {
       EXPECT_EQ(result.out, banner + success_line);
       EXPECT_TRUE(folder_holds(folder_.path(), everything()));
@@ -139,9 +162,7 @@ class V2genFaultTest : public V2genTest {
   void expect_failure(const Fault& fault) {
     SCOPED_TRACE(fault.what);
     TempFolder case_folder;
-    for (const auto& [name, bytes] : v1_.files()) {
-      write_file(case_folder / name, bytes);
-    }
+    v1_.write_to(case_folder.path());
     fault.make_fault(case_folder);
 
     ProcessResult result = run_process(V2GEN_PROGRAM, {}, case_folder.path());
@@ -165,8 +186,7 @@ TEST_F(V2genFaultTest, MissingOrUnusableInputsAndOutputsLeaveEveryOtherFileAsItW
        inputs_and({{"SUBSYS_C.ROM", "<folder>"}})},
       {"SUBSYS_A.ROM is a folder",
        [](const TempFolder& f) { std::filesystem::create_directory(f / "SUBSYS_A.ROM"); },
-       inputs_and({{"SUBSYSCG.ROM", expected_character_image(v1_.subsys_c)},
-                   {"SUBSYS_A.ROM", "<folder>"}})},
+       overlaid(written_before("SUBSYS_A.ROM"), {{"SUBSYS_A.ROM", "<folder>"}})},
       {"BOOT_DOS.ROM is missing and INITIATE.ROM is complete",
        [&](const TempFolder& f) {
          std::filesystem::remove(f / "BOOT_DOS.ROM");
@@ -184,11 +204,8 @@ TEST_F(V2genFaultTest, MissingOrUnusableInputsAndOutputsLeaveEveryOtherFileAsItW
          std::filesystem::create_directory(f / "BOOT_BAS.ROM");
          write_file(f / "INITIATE.ROM", earlier_image_);
        },
-       inputs_and({{"SUBSYSCG.ROM", expected_character_image(v1_.subsys_c)},
-                   {"SUBSYS_A.ROM", expected_program_image(v1_.subsys_c)},
-                   {"SUBSYS_B.ROM", expected_program_image(v1_.subsys_c)},
-                   {"BOOT_BAS.ROM", "<folder>"},
-                   {"INITIATE.ROM", earlier_image_}})},
+       overlaid(v1_.with_subsystem_set(),
+                {{"BOOT_BAS.ROM", "<folder>"}, {"INITIATE.ROM", earlier_image_}})},
   };
   for (const Fault& fault : faults) {
     expect_failure(fault);
@@ -204,15 +221,10 @@ TEST_F(V2genFaultTest, OutputsOnAFullDiskLeaveEveryOtherFileAsItWas) {
   const Fault faults[] = {
       {"SUBSYS_B.ROM is on a full disk",
        [&](const TempFolder& f) { std::filesystem::create_symlink(device, f / "SUBSYS_B.ROM"); },
-       inputs_and({{"SUBSYSCG.ROM", expected_character_image(v1_.subsys_c)},
-                   {"SUBSYS_A.ROM", expected_program_image(v1_.subsys_c)},
-                   {"SUBSYS_B.ROM", full}})},
+       overlaid(written_before("SUBSYS_B.ROM"), {{"SUBSYS_B.ROM", full}})},
       {"INITIATE.ROM is on a full disk",
        [&](const TempFolder& f) { std::filesystem::create_symlink(device, f / "INITIATE.ROM"); },
-       inputs_and({{"SUBSYSCG.ROM", expected_character_image(v1_.subsys_c)},
-                   {"SUBSYS_A.ROM", expected_program_image(v1_.subsys_c)},
-                   {"SUBSYS_B.ROM", expected_program_image(v1_.subsys_c)},
-                   {"INITIATE.ROM", full}})},
+       overlaid(written_before("INITIATE.ROM"), {{"INITIATE.ROM", full}})},
   };
   for (const Fault& fault : faults) {
     expect_failure(fault);
@@ -317,8 +329,6 @@ Contents with_link_that_leads_nowhere(Contents contents, const char* name, const
 // v2gen never creates a file through a link that leads nowhere, as cp does not: in a folder that
 // others may write to, whoever planted the link would choose where the file goes.
 TEST_F(V2genFaultTest, LinkThatLeadsNowhereIsRefusedWhereverItLeads) {
-  Contents without_initiator = v1_.files();
-  without_initiator.erase("INITIATE.BIN");
   auto dangling = [](const char* target, const char* name) {
     return [=](const TempFolder& f) {
       std::filesystem::remove(f / target);
@@ -333,19 +343,30 @@ TEST_F(V2genFaultTest, LinkThatLeadsNowhereIsRefusedWhereverItLeads) {
   const Fault faults[] = {
       {"SUBSYSCG.ROM links to a missing file in another folder", planted_link("SUBSYSCG.ROM"),
        with_link_that_leads_nowhere(v1_.files(), "SUBSYSCG.ROM", planted.c_str())},
+      // An output of the same bytes is missing, which the link might have led to once made: the
+      // link is refused at its turn, after the outputs of its bytes.
       {"SUBSYS_B.ROM links to a missing file in another folder", planted_link("SUBSYS_B.ROM"),
-       with_link_that_leads_nowhere(v1_.files(), "SUBSYS_B.ROM", planted.c_str())},
+       with_link_that_leads_nowhere(refused_at_turn("SUBSYS_B.ROM"), "SUBSYS_B.ROM",
+                                    planted.c_str())},
       {"INITIATE.ROM links to a missing file in another folder", planted_link("INITIATE.ROM"),
        with_link_that_leads_nowhere(inputs_and(subsystem_set()), "INITIATE.ROM", planted.c_str())},
       {"SUBSYS_B.ROM links to INITIATE.BIN, which is missing",
        dangling("INITIATE.BIN", "SUBSYS_B.ROM"),
-       with_link_that_leads_nowhere(without_initiator, "SUBSYS_B.ROM", "INITIATE.BIN")},
+       [&] {
+         Contents contents = refused_at_turn("SUBSYS_B.ROM");
+         contents.erase("INITIATE.BIN");
+         return with_link_that_leads_nowhere(contents, "SUBSYS_B.ROM", "INITIATE.BIN");
+       }()},
       {"SUBSYSCG.ROM links to SUBSYS_A.ROM, which is missing",
        dangling("SUBSYS_A.ROM", "SUBSYSCG.ROM"),
        with_link_that_leads_nowhere(v1_.files(), "SUBSYSCG.ROM", "SUBSYS_A.ROM")},
+      // No output is made before its turn, so the link leads to SUBSYSCG.ROM once the first step
+      // has made it, and is refused as that file.
       {"INITIATE.ROM links to SUBSYSCG.ROM, which is missing",
        dangling("SUBSYSCG.ROM", "INITIATE.ROM"),
-       with_link_that_leads_nowhere(v1_.files(), "INITIATE.ROM", "SUBSYSCG.ROM")},
+       overlaid(
+           v1_.with_subsystem_set(),
+           {{"INITIATE.ROM", shown_link("SUBSYSCG.ROM", expected_character_image(v1_.subsys_c))}})},
   };
   for (const Fault& fault : faults) {
     expect_failure(fault);
@@ -385,9 +406,7 @@ TEST_F(V2genTest, SubsysAAndBThroughALinkThatLeadsNowhereToEachOtherWork) {
        {std::pair{"SUBSYS_B.ROM", "SUBSYS_A.ROM"}, std::pair{"SUBSYS_A.ROM", "SUBSYS_B.ROM"}}) {
     SCOPED_TRACE(std::string(link) + " links to " + target + ", which is missing");
     TempFolder case_folder;
-    for (const auto& [name, bytes] : v1_.files()) {
-      write_file(case_folder / name, bytes);
-    }
+    v1_.write_to(case_folder.path());
     make_link_that_leads_nowhere(target, case_folder / link);
     ProcessResult result = run_process(V2GEN_PROGRAM, {}, case_folder.path());
     EXPECT_EQ(result.out, banner + success_line);
@@ -473,8 +492,9 @@ TEST_F(V2genTest, DiskThatFillsUpEndsInError) {
   ProcessResult result = run_process(V2GEN_PROGRAM, {}, disk.path());
   EXPECT_EQ(result.out, banner + failure_line);
   EXPECT_EQ(result.status, 1);
-  EXPECT_TRUE(
-      same_bytes(read_file(disk.path() / "SUBSYS_B.ROM"), expected_program_image(v1_.subsys_c)));
+  for (const auto& [name, bytes] : v1_.subsystem_set()) {
+    EXPECT_TRUE(same_bytes(read_file(disk.path() / name), bytes)) << name;
+  }
 }
 
 // Runs at once in one folder each write the whole set from what they read themselves, so each

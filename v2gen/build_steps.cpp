@@ -1,11 +1,11 @@
-// The two steps of a run and the files that they read and write. Of SUBSYS_C.ROM only the first
-// 10240 bytes are read, in two regions; each image of the sub-system set is 8192 bytes long:
+// The two steps of a run and the images that they write; the table below says which file holds
+// which. Of SUBSYS_C.ROM only the first 10240 bytes are read, in two regions; each image of the
+// sub-system set is 8192 bytes long:
 //
-//   SUBSYSCG.ROM   input offsets 0 to 2047, four times over
-//   SUBSYS_A.ROM   input offsets 2048 to 10239
-//   SUBSYS_B.ROM   the same bytes as SUBSYS_A.ROM
+//   character image   input offsets 0 to 2047, four times over
+//   program image     input offsets 2048 to 10239
 //
-// The initiator image INITIATE.ROM, 8192 bytes when INITIATE.BIN holds L <= 6144 bytes:
+// The initiator image, 8192 bytes when INITIATE.BIN holds L <= 6144 bytes:
 //
 //   0      L     INITIATE.BIN, whole
 //   L      6144  zero bytes (none when L is 6144 or more)
@@ -24,26 +24,67 @@
 #include <utility>
 
 #include "byte_stream.h"
-#include "output_guard.h"
+#include "step_files.h"
 
 namespace {
 
-// Every file of a run, in the order in which each step opens them.
+// Every file of a run, in the order in which each step opens them and writes its outputs. A new
+// output of an image that a step already writes is one more row here.
 constexpr RunFile run_files[] = {
-    {"SUBSYS_C.ROM", Step::subsystem, Use::read, nullptr},
-    {"SUBSYSCG.ROM", Step::subsystem, Use::write, nullptr},
-    {"SUBSYS_A.ROM", Step::subsystem, Use::write_in_normal_mode, "SUBSYS_B.ROM"},
-    {"SUBSYS_B.ROM", Step::subsystem, Use::write_in_normal_mode, "SUBSYS_A.ROM"},
-    {"INITIATE.BIN", Step::initiator, Use::read, nullptr},
-    {"BOOT_BAS.ROM", Step::initiator, Use::read, nullptr},
-    {"BOOT_DOS.ROM", Step::initiator, Use::read, nullptr},
-    {"INITIATE.ROM", Step::initiator, Use::write, nullptr},
+    {"SUBSYS_C.ROM", Step::subsystem, Use::read, Holds::subsystem_source},
+    {"SUBSYSCG.ROM", Step::subsystem, Use::write, Holds::character_image},
+    {"SUBSYS_A.ROM", Step::subsystem, Use::write_in_normal_mode, Holds::program_image},
+    {"SUBSYS_B.ROM", Step::subsystem, Use::write_in_normal_mode, Holds::program_image},
+    {"INITIATE.BIN", Step::initiator, Use::read, Holds::initiator_source},
+    {"BOOT_BAS.ROM", Step::initiator, Use::read, Holds::basic_boot_source},
+    {"BOOT_DOS.ROM", Step::initiator, Use::read, Holds::dos_boot_source},
+    {"INITIATE.ROM", Step::initiator, Use::write, Holds::initiator_image},
 };
-static_assert(std::size(run_files) <= max_run_files, "the run's table fits the guard");
+static_assert(std::size(run_files) <= max_run_files, "the run's table fits the step's files");
 
-constexpr std::uint64_t character_region_size = 2048;
+// The step that reads each source or writes each image.
+constexpr Step step_of(Holds holds) {
+  switch (holds) {
+    case Holds::subsystem_source:
+    case Holds::character_image:
+    case Holds::program_image:
+      return Step::subsystem;
+    case Holds::initiator_source:
+    case Holds::basic_boot_source:
+    case Holds::dos_boot_source:
+    case Holds::initiator_image:
+      return Step::initiator;
+  }
+  return Step::subsystem;
+}
+
+constexpr bool is_source(Holds holds) {
+  return holds == Holds::subsystem_source || holds == Holds::initiator_source ||
+         holds == Holds::basic_boot_source || holds == Holds::dos_boot_source;
+}
+
+// Every row is read or written by the step that knows what it holds; each source is read from
+// exactly one file, and the initiator image, whose sources are read as it is written, is one.
+constexpr bool table_is_whole() {
+  for (const RunFile& file : run_files) {
+    if (file.step != step_of(file.holds) || is_source(file.holds) != (file.use == Use::read)) {
+      return false;
+    }
+    int holding = 0;
+    for (const RunFile& other : run_files) {
+      holding += other.holds == file.holds ? 1 : 0;
+    }
+    bool held_once = file.use == Use::read || file.holds == Holds::initiator_image;
+    if (held_once && holding != 1) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(table_is_whole(), "each row in the step of what it holds, each source read once");
+
+constexpr std::size_t character_region_size = 2048;
 constexpr int character_region_copies = 4;
-constexpr std::uint64_t program_region_offset = 2048;
 constexpr std::size_t program_region_size = 8192;
 
 constexpr std::uint64_t initiator_section_size = 6144;
@@ -52,82 +93,95 @@ constexpr std::uint32_t tail_zero_count = 1022;
 constexpr int tail_first_byte = 0x60;
 constexpr int tail_last_byte = 0x00;
 
-using ProgramRegion = std::array<unsigned char, program_region_size>;
+// The two regions of SUBSYS_C.ROM, read once, one after the other, from its first byte: any input
+// that can be read, a FIFO or a pipe among them, then gives the same images as a file.
+struct SubsystemRegions {
+  std::array<unsigned char, character_region_size> character;
+  std::array<unsigned char, program_region_size> program;
+};
 
-bool write_character_image(Stream image, ByteStream& source) {
+bool write_subsystem_image(Stream image, Holds holds, const SubsystemRegions& regions) {
   if (!image) {
     return false;
   }
-  for (int copy = 0; copy < character_region_copies; ++copy) {
-    seek_to(source, 0);
-    copy_counted(source, *image, character_region_size);
+  if (holds == Holds::character_image) {
+    for (int copy = 0; copy < character_region_copies; ++copy) {
+      write_bytes(*image, regions.character.data(), regions.character.size());
+    }
+  } else if (holds == Holds::program_image) {
+    write_bytes(*image, regions.program.data(), regions.program.size());
+  } else {
+    return false;  // no image of this step: the table rules it out
   }
   return close_stream(std::move(image));
 }
 
-bool write_program_image(Stream image, const ProgramRegion& region) {
+// Each source is closed as soon as it is used, so a table holds one initiator image at most.
+bool write_initiator_image(Stream image, StepFiles& files) {
   if (!image) {
     return false;
   }
-  write_bytes(*image, region.data(), region.size());
-  return close_stream(std::move(image));
-}
-
-}  // namespace
-
-// Every output is opened, and checked, before the first one is written; a failed read or write
-// stops the step before the next output is touched.
-bool build_subsystem_images(bool compatible) {
-  StepFiles files(run_files, std::size(run_files), Step::subsystem, compatible);
-  if (!open_step_files(files)) {
-    return false;
-  }
-  ByteStream& source = input(files, "SUBSYS_C.ROM");
-  if (!write_character_image(begin_output(files, "SUBSYSCG.ROM"), source) ||
-      stream_failed(source)) {
-    return false;
-  }
-  if (compatible) {
-    return close_input(files, "SUBSYS_C.ROM");
-  }
-  // Both program images are written from the bytes held here, not by reading SUBSYS_A.ROM back:
-  // another run in the same folder may have just emptied it.
-  ProgramRegion region;
-  seek_to(source, program_region_offset);
-  read_counted(source, region.data(), region.size());
-  return close_input(files, "SUBSYS_C.ROM") &&
-         write_program_image(begin_output(files, "SUBSYS_A.ROM"), region) &&
-         write_program_image(begin_output(files, "SUBSYS_B.ROM"), region);
-}
-
-// Every source is opened before the image is created, so that a missing one cannot leave an
-// emptied or partial INITIATE.ROM in place of a good one. Each source is closed as soon as it is
-// used; the step ends at the first failed read or write.
-bool build_initiator_image() {
-  StepFiles files(run_files, std::size(run_files), Step::initiator, false);
-  if (!open_step_files(files)) {
-    return false;
-  }
-  Stream image = begin_output(files, "INITIATE.ROM");
-  if (!image) {
-    return false;
-  }
-  std::uint64_t copied = copy_to_end(input(files, "INITIATE.BIN"), *image);
-  if (!close_input(files, "INITIATE.BIN") || stream_failed(*image)) {
+  std::uint64_t copied = copy_to_end(input(files, Holds::initiator_source), *image);
+  if (!close_input(files, Holds::initiator_source) || stream_failed(*image)) {
     return false;
   }
   if (copied < initiator_section_size) {
     fill_zero(*image, static_cast<std::uint32_t>(initiator_section_size - copied));
   }
-  copy_counted(input(files, "BOOT_BAS.ROM"), *image, boot_block_size);
-  if (!close_input(files, "BOOT_BAS.ROM") || stream_failed(*image)) {
+  copy_counted(input(files, Holds::basic_boot_source), *image, boot_block_size);
+  if (!close_input(files, Holds::basic_boot_source) || stream_failed(*image)) {
     return false;
   }
-  copy_counted(input(files, "BOOT_DOS.ROM"), *image, boot_block_size);
+  copy_counted(input(files, Holds::dos_boot_source), *image, boot_block_size);
   fill_zero(*image, tail_zero_count);
   write_byte(*image, tail_first_byte);
   write_byte(*image, tail_last_byte);
-  bool dos_read = close_input(files, "BOOT_DOS.ROM");
+  bool dos_read = close_input(files, Holds::dos_boot_source);
   bool image_written = close_stream(std::move(image));
   return dos_read && image_written;
+}
+
+}  // namespace
+
+// SUBSYS_C.ROM is read whole and closed before the first output is begun, so that a source that
+// fails costs no output; a failed write stops the step before the next output is touched.
+bool build_subsystem_images(bool compatible) {
+  StepFiles files(run_files, std::size(run_files), Step::subsystem, compatible);
+  if (!open_step_files(files)) {
+    return false;
+  }
+  SubsystemRegions regions;
+  ByteStream& source = input(files, Holds::subsystem_source);
+  read_counted(source, regions.character.data(), regions.character.size());
+  if (writes(files, Holds::program_image)) {
+    read_counted(source, regions.program.data(), regions.program.size());
+  }
+  if (!close_input(files, Holds::subsystem_source)) {
+    return false;
+  }
+  for (std::size_t turn = 0; turn < files.turn_count; ++turn) {
+    Stream image = begin_output(files, turn);
+    if (!write_subsystem_image(std::move(image), run_files[output_row(files, turn)].holds,
+                               regions)) {
+      return false;
+    }
+  }
+  return all_outputs_begun(files);
+}
+
+// Every source is opened before the image is begun, so that a missing one cannot leave an emptied
+// or partial INITIATE.ROM in place of a good one. The step ends at the first failed read or write.
+bool build_initiator_image() {
+  StepFiles files(run_files, std::size(run_files), Step::initiator, false);
+  if (!open_step_files(files)) {
+    return false;
+  }
+  for (std::size_t turn = 0; turn < files.turn_count; ++turn) {
+    Stream image = begin_output(files, turn);
+    if (run_files[output_row(files, turn)].holds != Holds::initiator_image ||
+        !write_initiator_image(std::move(image), files)) {
+      return false;
+    }
+  }
+  return all_outputs_begun(files);
 }

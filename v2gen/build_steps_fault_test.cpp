@@ -5,11 +5,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "build_steps.h"
 #include "fake_file_system.h"
+#include "step_files.h"
 #include "test_files.h"
 #include "v2gen_files.h"
 
@@ -18,11 +21,8 @@ namespace {
 struct Case {
   const char* what;
   std::vector<InjectedFault> faults;
-  std::vector<std::string> not_created = {};  // outputs that a later part of the step makes
+  const char* stops_at = nullptr;  // the output whose turn ends the step, or none (before any)
 };
-
-// The outputs of a normal run.
-const char* const all_outputs[] = {"SUBSYSCG.ROM", "SUBSYS_A.ROM", "SUBSYS_B.ROM", "INITIATE.ROM"};
 
 void add_inputs(FakeFileSystem& files, const std::vector<InjectedFault>& faults = {}) {
   V1Inputs inputs;
@@ -35,14 +35,24 @@ void add_inputs(FakeFileSystem& files, const std::vector<InjectedFault>& faults 
   }
 }
 
+// How many writes the image takes from the usual sources.
+int writes_of_the_initiator_image() {
+  FakeFileSystem files;
+  add_inputs(files);
+  EXPECT_TRUE(build_initiator_image());
+  return files.calls(FileCall::write, "INITIATE.ROM");
+}
+
 TEST(BuildStepsFaults, InitiatorStepFailsAtAnyReadWriteOrCloseError) {
+  const int last_write = writes_of_the_initiator_image();
+  ASSERT_GT(last_write, 1);
   const Case cases[] = {
       {"a read of INITIATE.BIN after its first block", {{FileCall::read, "INITIATE.BIN", 2, EIO}}},
       {"INITIATE.BIN's close", {{FileCall::close, "INITIATE.BIN", 1, EIO}}},
       {"BOOT_BAS.ROM's close", {{FileCall::close, "BOOT_BAS.ROM", 1, EIO}}},
       {"BOOT_DOS.ROM's close", {{FileCall::close, "BOOT_DOS.ROM", 1, EIO}}},
       {"the first write of INITIATE.ROM", {{FileCall::write, "INITIATE.ROM", 1, ENOSPC}}},
-      {"the last write of INITIATE.ROM", {{FileCall::write, "INITIATE.ROM", 4, ENOSPC}}},
+      {"the last write of INITIATE.ROM", {{FileCall::write, "INITIATE.ROM", last_write, ENOSPC}}},
       {"INITIATE.ROM's close", {{FileCall::close, "INITIATE.ROM", 1, EIO}}},
       {"INITIATE.ROM's flush to a failing device", {{FileCall::sync, "INITIATE.ROM", 1, EIO}}},
       {"INITIATE.ROM's flush to a full device", {{FileCall::sync, "INITIATE.ROM", 1, ENOSPC}}},
@@ -74,67 +84,142 @@ TEST(BuildStepsFaults, InitiatorStepFinishesWhatTheSystemOnlyHalfDid) {
   EXPECT_TRUE(same_bytes(files.bytes("INITIATE.ROM"), expected));
 }
 
+// SUBSYS_C.ROM is read whole before any output is begun: a fault in it costs no output. A fault
+// in an output ends the step before the next one is made.
 TEST(BuildStepsFaults, SubsystemStepFailsAtAnyReadWriteOrCloseError) {
   const Case cases[] = {
       {"a read of SUBSYS_C.ROM after its first",
-       {{FileCall::read, "SUBSYS_C.ROM", 1, 0, 1000}, {FileCall::read, "SUBSYS_C.ROM", 3, EIO}},
-       {"SUBSYS_A.ROM", "SUBSYS_B.ROM"}},
-      {"SUBSYS_C.ROM's close",
-       {{FileCall::close, "SUBSYS_C.ROM", 1, EIO}},
-       {"SUBSYS_A.ROM", "SUBSYS_B.ROM"}},
-      {"the write of SUBSYSCG.ROM",
-       {{FileCall::write, "SUBSYSCG.ROM", 1, ENOSPC}},
-       {"SUBSYS_A.ROM", "SUBSYS_B.ROM"}},
-      {"SUBSYSCG.ROM's close",
-       {{FileCall::close, "SUBSYSCG.ROM", 1, EIO}},
-       {"SUBSYS_A.ROM", "SUBSYS_B.ROM"}},
-      {"the write of SUBSYS_A.ROM",
-       {{FileCall::write, "SUBSYS_A.ROM", 1, ENOSPC}},
-       {"SUBSYS_B.ROM"}},
-      {"SUBSYS_A.ROM's close", {{FileCall::close, "SUBSYS_A.ROM", 1, EIO}}, {"SUBSYS_B.ROM"}},
-      {"the write of SUBSYS_B.ROM", {{FileCall::write, "SUBSYS_B.ROM", 1, ENOSPC}}, {}},
+       {{FileCall::read, "SUBSYS_C.ROM", 1, 0, 1000}, {FileCall::read, "SUBSYS_C.ROM", 2, EIO}}},
+      {"SUBSYS_C.ROM's close", {{FileCall::close, "SUBSYS_C.ROM", 1, EIO}}},
+      {"the write of SUBSYSCG.ROM", {{FileCall::write, "SUBSYSCG.ROM", 1, ENOSPC}}, "SUBSYSCG.ROM"},
+      {"SUBSYSCG.ROM's close", {{FileCall::close, "SUBSYSCG.ROM", 1, EIO}}, "SUBSYSCG.ROM"},
       {"SUBSYSCG.ROM's flush to a failing device",
        {{FileCall::sync, "SUBSYSCG.ROM", 1, EIO}},
-       {"SUBSYS_A.ROM", "SUBSYS_B.ROM"}},
-      {"SUBSYS_B.ROM's flush to a full device", {{FileCall::sync, "SUBSYS_B.ROM", 1, ENOSPC}}, {}},
+       "SUBSYSCG.ROM"},
+      {"the write of SUBSYS_A.ROM", {{FileCall::write, "SUBSYS_A.ROM", 1, ENOSPC}}, "SUBSYS_A.ROM"},
+      {"SUBSYS_A.ROM's close", {{FileCall::close, "SUBSYS_A.ROM", 1, EIO}}, "SUBSYS_A.ROM"},
+      // A read-only folder: the name is neither there nor can it be made.
+      {"SUBSYS_A.ROM cannot be made",
+       {{FileCall::open, "SUBSYS_A.ROM", 1, EACCES}, {FileCall::open, "SUBSYS_A.ROM", 2, EACCES}},
+       "SUBSYS_A.ROM"},
+      {"the write of SUBSYS_B.ROM", {{FileCall::write, "SUBSYS_B.ROM", 1, ENOSPC}}, "SUBSYS_B.ROM"},
+      {"SUBSYS_B.ROM's flush to a full device",
+       {{FileCall::sync, "SUBSYS_B.ROM", 1, ENOSPC}},
+       "SUBSYS_B.ROM"},
   };
+  const V1Inputs inputs;
+  const Contents outputs = inputs.outputs(Mode::normal, 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FakeFileSystem files;
     add_inputs(files, c.faults);
     EXPECT_FALSE(build_subsystem_images(false));
     EXPECT_EQ(files.open_files(), 0u);
-    for (const std::string& name : c.not_created) {
+    std::vector<std::string> not_made = output_names(Mode::normal, 1);
+    if (c.stops_at != nullptr) {
+      for (const std::string& name : not_made) {
+        if (name == c.stops_at) {
+          break;
+        }
+        EXPECT_TRUE(same_bytes(files.bytes(name), outputs.at(name))) << name;
+      }
+      not_made = outputs_after(c.stops_at);
+    }
+    for (const std::string& name : not_made) {
       EXPECT_FALSE(files.exists(name)) << name;
     }
   }
 }
 
-// A file that holds nothing to flush (a pipe, a terminal, the null device) says so with EINVAL or
-// ENOTSUP: that is no failure. Every output is flushed once, before it is closed.
-TEST(BuildStepsFaults, OutputsThatCannotBeFlushedByTheirNatureAreNoFailure) {
-  for (int error : {EINVAL, ENOTSUP}) {
-    SCOPED_TRACE(std::strerror(error));
+TEST(BuildStepsFaults, CompatibleModeFailsWhenReadingItsSourceFailed) {
+  FakeFileSystem files;
+  add_inputs(files, {{FileCall::close, "SUBSYS_C.ROM", 1, EIO}});
+  EXPECT_FALSE(build_subsystem_images(true));
+  EXPECT_EQ(files.open_files(), 0u);
+}
+
+// An output that is there but cannot be told from the other files might be any of them, an input
+// among them: it is not written, and the step writes nothing at all.
+TEST(BuildStepsFaults, OutputWhoseIdentityCannotBeToldIsNotWritten) {
+  for (const std::string& output : output_names(Mode::normal, 1)) {
+    SCOPED_TRACE(output);
     FakeFileSystem files;
-    std::vector<InjectedFault> faults;
-    for (const char* output : all_outputs) {
-      faults.push_back({FileCall::sync, output, 1, error});
-    }
-    add_inputs(files, faults);
-    EXPECT_TRUE(build_subsystem_images(false));
-    EXPECT_TRUE(build_initiator_image());
-    for (const char* output : all_outputs) {
-      EXPECT_EQ(files.calls(FileCall::sync, output), 1) << output;
+    add_inputs(files, {{FileCall::identify, output, 1, EIO}});
+    files.add_file(output, "an earlier image");
+    EXPECT_FALSE(build_subsystem_images(false));
+    EXPECT_EQ(files.bytes(output), "an earlier image");
+    for (const std::string& other : output_names(Mode::normal, 1)) {
+      EXPECT_TRUE(other == output || !files.exists(other)) << other;
     }
   }
 }
 
-// A file that an output's own open made is not emptied again: another run in the same folder may
-// have written it since, and emptying it would lose that.
+// Two runs in one folder: while the first writes its first output, the second writes the whole
+// set. The first then fails at its flush, and must leave what the second wrote as it was.
+TEST(BuildStepsFaults, FailingRunLeavesWhatAnotherRunWroteMeanwhile) {
+  FakeFileSystem files;
+  const std::string first = output_names(Mode::normal, 1).front();
+  add_inputs(files, {{FileCall::sync, first, 1, EIO}});
+  const Contents others = V1Inputs().outputs(Mode::normal, 1);
+  files.on_call(FileCall::sync, first, 1, [&] {
+    for (const auto& [name, bytes] : others) {
+      files.overwrite(name, "the other run's " + name);
+    }
+  });
+  EXPECT_FALSE(build_subsystem_images(false));
+  for (const auto& [name, bytes] : others) {
+    if (name != first) {
+      ASSERT_TRUE(files.exists(name)) << name;
+      EXPECT_EQ(files.bytes(name), "the other run's " + name);
+    }
+  }
+}
+
+// A name that was missing when the step looked, and that something took before its turn, is held
+// to the same-file rule before it is written: here it became another name of an input.
+TEST(BuildStepsFaults, NameTakenMeanwhileIsComparedBeforeItIsWritten) {
+  const std::vector<std::string> outputs = output_names(Mode::normal, 1);
+  for (const std::string& input : input_names()) {
+    SCOPED_TRACE(outputs.back() + " becomes " + input);
+    FakeFileSystem files;
+    add_inputs(files);
+    const std::string bytes = files.bytes(input);
+    files.on_call(FileCall::sync, outputs.front(), 1, [&] { files.link(outputs.back(), input); });
+    EXPECT_FALSE(build_subsystem_images(false));
+    EXPECT_EQ(files.bytes(input), bytes);
+  }
+}
+
+// A step's files on a table of their own: a step that has not begun each of its outputs cannot
+// report success.
+TEST(BuildStepsFaults, StepSucceedsOnlyWithEveryOutputBegun) {
+  FakeFileSystem files;
+  add_inputs(files);
+  const RunFile table[] = {
+      {"SUBSYS_C.ROM", Step::subsystem, Use::read, Holds::subsystem_source},
+      {"ONE.ROM", Step::subsystem, Use::write, Holds::program_image},
+      {"TWO.ROM", Step::subsystem, Use::write, Holds::program_image},
+      {"THREE.ROM", Step::subsystem, Use::write_in_normal_mode, Holds::program_image},
+  };
+  StepFiles step(table, std::size(table), Step::subsystem, false);
+  ASSERT_TRUE(open_step_files(step));
+  ASSERT_EQ(step.turn_count, 3u);
+  for (std::size_t turn = 0; turn < step.turn_count; ++turn) {
+    EXPECT_FALSE(all_outputs_begun(step)) << "before turn " << turn;
+    Stream output = begin_output(step, turn);
+    ASSERT_TRUE(output);
+    EXPECT_TRUE(close_stream(std::move(output)));
+  }
+  EXPECT_TRUE(all_outputs_begun(step));
+  EXPECT_TRUE(close_input(step, Holds::subsystem_source));
+}
+
+// An output that is made at its turn is written at once, and not emptied first: there is nothing
+// in it to lose.
 TEST(BuildStepsFaults, OutputThatTheOpenMadeIsNotEmptied) {
   FakeFileSystem files;
   std::vector<InjectedFault> faults;
-  for (const char* output : all_outputs) {
+  for (const std::string& output : output_names()) {
     faults.push_back({FileCall::empty, output, 1, EIO});
   }
   add_inputs(files, faults);
@@ -153,8 +238,6 @@ TEST(BuildStepsFaults, TheEndOfASourceIsRemembered) {
       same_bytes(files.bytes_at("INITIATE.ROM", 200 * 1024 + 512, 512), std::string(512, '\xFF')));
 }
 
-}  // namespace
-
 // An output from an earlier run that cannot be emptied stays as it was, and the step writes
 // nothing after it.
 TEST(BuildStepsFaults, OutputThatCannotBeEmptiedStaysAsItWas) {
@@ -165,7 +248,9 @@ TEST(BuildStepsFaults, OutputThatCannotBeEmptiedStaysAsItWas) {
   EXPECT_EQ(files.open_files(), 0u);
   EXPECT_EQ(files.bytes("SUBSYS_A.ROM"), "an earlier image");
   EXPECT_EQ(files.size("SUBSYSCG.ROM"), 8192u);
-  EXPECT_FALSE(files.exists("SUBSYS_B.ROM"));
+  for (const std::string& name : outputs_after("SUBSYS_A.ROM")) {
+    EXPECT_FALSE(files.exists(name)) << name;
+  }
 }
 
 // An INITIATE.BIN of 2 GiB or more overflows a 32-bit count of the bytes copied: it must still be
@@ -187,3 +272,5 @@ TEST(BuildStepsFaults, InitiatorOfTwoGibibytesAndMoreIsCopiedWhole) {
     EXPECT_TRUE(same_bytes(files.bytes_at("INITIATE.ROM", length - 16, 16), std::string(16, '\0')));
   }
 }
+
+}  // namespace

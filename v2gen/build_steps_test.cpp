@@ -23,70 +23,68 @@ class BuildStepsTest : public ::testing::Test {
 TEST_F(BuildStepsTest, SubsystemImagesFollowTheLayoutForEveryInputLength) {
   for (std::size_t size : {0u, 1000u, 2048u, 3000u, 10240u, 12000u}) {
     SCOPED_TRACE("SUBSYS_C.ROM of " + std::to_string(size) + " bytes");
-    const std::string input = pattern_bytes(size, 10);
-    write_file("SUBSYS_C.ROM", input);
+    V1Inputs inputs;
+    inputs.subsys_c = pattern_bytes(size, 10);
+    write_file("SUBSYS_C.ROM", inputs.subsys_c);
     // Older, longer outputs are replaced from their first byte.
-    for (const char* name : {"SUBSYSCG.ROM", "SUBSYS_A.ROM", "SUBSYS_B.ROM"}) {
+    for (const std::string& name : output_names(Mode::normal, 1)) {
       write_file(name, pattern_bytes(20000, 11));
     }
 
     ASSERT_TRUE(build_subsystem_images(false));
 
-    EXPECT_TRUE(same_bytes(read_file("SUBSYSCG.ROM"), expected_character_image(input)));
-    EXPECT_TRUE(same_bytes(read_file("SUBSYS_A.ROM"), expected_program_image(input)));
-    EXPECT_TRUE(same_bytes(read_file("SUBSYS_B.ROM"), expected_program_image(input)));
-    EXPECT_EQ(read_file("SUBSYS_C.ROM"), input);
+    for (const auto& [name, bytes] : inputs.outputs(Mode::normal, 1)) {
+      EXPECT_TRUE(same_bytes(read_file(name), bytes)) << name;
+    }
+    EXPECT_EQ(read_file("SUBSYS_C.ROM"), inputs.subsys_c);
   }
 }
 
-TEST_F(BuildStepsTest, CompatibleModeWritesOnlyTheCharacterImage) {
-  const std::string input = pattern_bytes(10240, 12);
-  write_file("SUBSYS_C.ROM", input);
-  write_file("SUBSYS_A.ROM", "old A");
+TEST_F(BuildStepsTest, CompatibleModeWritesOnlyItsOutputs) {
+  V1Inputs inputs;
+  write_file("SUBSYS_C.ROM", inputs.subsys_c);
+  Contents expected = inputs.outputs(Mode::compatible, 1);
+  expected["SUBSYS_C.ROM"] = inputs.subsys_c;
+  for (const std::string& name : output_names(Mode::normal, 1)) {
+    if (expected.count(name) == 0) {
+      write_file(name, "old " + name);
+      expected[name] = "old " + name;
+    }
+  }
 
   ASSERT_TRUE(build_subsystem_images(true));
 
-  EXPECT_TRUE(same_bytes(read_file("SUBSYSCG.ROM"), expected_character_image(input)));
-  EXPECT_EQ(read_file("SUBSYS_A.ROM"), "old A");
-  EXPECT_EQ(folder_names("."), (Names{"SUBSYSCG.ROM", "SUBSYS_A.ROM", "SUBSYS_C.ROM"}));
+  EXPECT_TRUE(folder_holds(".", expected));
 }
 
-// A folder is a name that cannot be opened for writing, or that opens but cannot be read.
+// A folder is a name that cannot be opened for writing, or that opens but cannot be read. Every
+// output before it is complete, and none after it is made.
 TEST_F(BuildStepsTest, SubsystemStepStopsAtTheFirstFileThatFails) {
-  struct Case {
-    const char* folder;  // the file that is a folder instead
-    Names complete;      // outputs written in full before the failure
-  };
-  const Case cases[] = {
-      {"SUBSYS_C.ROM", {}},
-      {"SUBSYSCG.ROM", {}},
-      {"SUBSYS_A.ROM", {"SUBSYSCG.ROM"}},
-      {"SUBSYS_B.ROM", {"SUBSYSCG.ROM", "SUBSYS_A.ROM"}},
-  };
-  const std::string input = pattern_bytes(10240, 13);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.folder);
+  const V1Inputs inputs;
+  const Contents outputs = inputs.outputs(Mode::normal, 1);
+  Names failing = input_names(1);
+  Names made = output_names(Mode::normal, 1);
+  failing.insert(failing.end(), made.begin(), made.end());
+  for (const std::string& folder : failing) {
+    SCOPED_TRACE(folder + " is a folder");
     TempFolder case_folder;
     WorkingFolder working(case_folder.path());
-    if (std::string(c.folder) != "SUBSYS_C.ROM") {
-      write_file("SUBSYS_C.ROM", input);
+    Contents expected = {{"SUBSYS_C.ROM", inputs.subsys_c}};
+    expected[folder] = "<folder>";
+    for (const std::string& name : made) {
+      if (name == folder || folder == "SUBSYS_C.ROM") {
+        break;
+      }
+      expected[name] = outputs.at(name);
     }
-    std::filesystem::create_directory(c.folder);
+    if (folder != "SUBSYS_C.ROM") {
+      write_file("SUBSYS_C.ROM", inputs.subsys_c);
+    }
+    std::filesystem::create_directory(folder);
 
     EXPECT_FALSE(build_subsystem_images(false));
 
-    Names expected = c.complete;
-    expected.push_back("SUBSYS_C.ROM");
-    if (std::string(c.folder) != "SUBSYS_C.ROM") {
-      expected.push_back(c.folder);
-    }
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(folder_names("."), expected);
-    for (const std::string& name : c.complete) {
-      std::string expected_bytes =
-          name == "SUBSYSCG.ROM" ? expected_character_image(input) : expected_program_image(input);
-      EXPECT_TRUE(same_bytes(read_file(name), expected_bytes)) << name;
-    }
+    EXPECT_TRUE(folder_holds(".", expected));
   }
 }
 
@@ -94,10 +92,13 @@ TEST_F(BuildStepsTest, SubsystemStepFailsWhenAnOutputIsNotWrittenInFull) {
   if (!can_link_to_full_device()) {
     GTEST_SKIP() << "needs a symbolic link to a device that refuses writes";
   }
+  const std::string full = output_names(Mode::normal, 1)[1];
   write_file("SUBSYS_C.ROM", pattern_bytes(10240, 14));
-  std::filesystem::create_symlink(full_device(), "SUBSYS_A.ROM");
+  std::filesystem::create_symlink(full_device(), full);
   EXPECT_FALSE(build_subsystem_images(false));
-  EXPECT_FALSE(std::filesystem::exists("SUBSYS_B.ROM"));
+  for (const std::string& later : outputs_after(full)) {
+    EXPECT_FALSE(std::filesystem::exists(later)) << later;
+  }
 }
 
 TEST_F(BuildStepsTest, InitiatorImageFollowsTheLayoutForEverySourceLength) {
@@ -134,13 +135,13 @@ TEST_F(BuildStepsTest, InitiatorImageFollowsTheLayoutForEverySourceLength) {
 // a good image from an earlier run in place.
 TEST_F(BuildStepsTest, InitiatorStepLeavesTheImageAloneWhenASourceCannotBeOpened) {
   const std::string earlier_image = pattern_bytes(8192, 30);
-  for (const char* fault : {"INITIATE.BIN", "BOOT_BAS.ROM", "BOOT_DOS.ROM"}) {
+  for (const std::string& fault : input_names(2)) {
     for (bool as_folder : {false, true}) {
-      SCOPED_TRACE(std::string(fault) + (as_folder ? " is a folder" : " is missing"));
+      SCOPED_TRACE(fault + (as_folder ? " is a folder" : " is missing"));
       TempFolder case_folder;
       WorkingFolder working(case_folder.path());
-      for (const char* name : {"INITIATE.BIN", "BOOT_BAS.ROM", "BOOT_DOS.ROM"}) {
-        if (name != std::string(fault)) {
+      for (const std::string& name : input_names(2)) {
+        if (name != fault) {
           write_file(name, pattern_bytes(512, 31));
         } else if (as_folder) {
           std::filesystem::create_directory(name);
@@ -160,7 +161,7 @@ TEST_F(BuildStepsTest, InitiatorStepLeavesTheImageAloneWhenASourceCannotBeOpened
 
 TEST_F(BuildStepsTest, InitiatorStepFailsWhenTheImageCannotBeOpenedOrWritten) {
   const std::string source = pattern_bytes(512, 32);
-  for (const char* name : {"INITIATE.BIN", "BOOT_BAS.ROM", "BOOT_DOS.ROM"}) {
+  for (const std::string& name : input_names(2)) {
     write_file(name, source);
   }
   std::filesystem::create_directory("INITIATE.ROM");
@@ -172,7 +173,7 @@ TEST_F(BuildStepsTest, InitiatorStepFailsWhenTheImageCannotBeOpenedOrWritten) {
     EXPECT_FALSE(build_initiator_image());
   }
 
-  for (const char* name : {"INITIATE.BIN", "BOOT_BAS.ROM", "BOOT_DOS.ROM"}) {
+  for (const std::string& name : input_names(2)) {
     EXPECT_EQ(read_file(name), source) << name;
   }
 }

@@ -1,16 +1,17 @@
 // v2gen: makes the image files that version 2 of the emulator needs out of those of version 1.
 // Run it in the folder that holds the version 1 files; it takes no file or folder argument.
 //
-//   v2gen                  reads  SUBSYS_C.ROM, INITIATE.BIN, BOOT_BAS.ROM, BOOT_DOS.ROM
-//                          writes SUBSYSCG.ROM, SUBSYS_A.ROM, SUBSYS_B.ROM, INITIATE.ROM
-//   v2gen -compatiblerom   compatible ROM mode: writes SUBSYSCG.ROM and INITIATE.ROM only
+//   v2gen                  reads the V1 files and writes the whole V2 image set
+//   v2gen -compatiblerom   compatible ROM mode: the outputs that the mode writes only
+//
+// build_steps.cpp's table names every file of each mode.
 //
 // The option matches in any mix of ASCII capitals and small letters, as the whole and only
 // argument; every other command line gives the normal mode, silently.
 //
-// An output that is, through any link, one of the four inputs (it would be emptied before it is
-// read) or another output (it would end up with the other's bytes) is refused before the step
-// writes anything; only SUBSYS_A.ROM and SUBSYS_B.ROM, whose bytes are the same, may be one file.
+// An output that is, through any link, one of the inputs (it would be emptied before it is read) or
+// another output (it would end up with the other's bytes) is refused before the step writes
+// anything; only outputs whose bytes are the same may be one file.
 //
 // Exit status: 0 after "Succeed to generate V2 files!", 1 after "Error!", -1 when standard output
 // refused the success line. Everything goes to standard output; nothing to standard error. The

@@ -151,6 +151,21 @@ bool FakeFileSystem::only_zeros(const std::string& path) const {
 
 void FakeFileSystem::inject(const InjectedFault& fault) { faults_.push_back(fault); }
 
+void FakeFileSystem::on_call(FileCall call, const std::string& path, int nth,
+                             std::function<void()> action) {
+  actions_.push_back({call, path, nth, std::move(action)});
+}
+
+void FakeFileSystem::overwrite(const std::string& path, const std::string& bytes) {
+  auto found = files_.find(path);
+  if (found == files_.end()) {
+    add_file(path, bytes);
+    return;
+  }
+  *found->second = File{};
+  found->second->append(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
 int FakeFileSystem::calls(FileCall call, const std::string& path) const {
   auto found = calls_.find({call, path});
   return found == calls_.end() ? 0 : found->second;
@@ -158,6 +173,11 @@ int FakeFileSystem::calls(FileCall call, const std::string& path) const {
 
 const InjectedFault* FakeFileSystem::next_call(FileCall call, const std::string& path) {
   int nth = ++calls_[{call, path}];
+  for (const Action& action : actions_) {
+    if (action.call == call && action.path == path && action.nth == nth) {
+      action.run();
+    }
+  }
   for (const InjectedFault& fault : faults_) {
     if (fault.call == call && fault.path == path && fault.nth == nth) {
       return &fault;
@@ -197,7 +217,7 @@ FileHandle FakeFileSystem::add_handle(const std::string& path, std::shared_ptr<F
   return opened;
 }
 
-FileHandle FakeFileSystem::open_kept(const char* path, KeptOpen& found) {
+FileHandle FakeFileSystem::open_kept(const char* path, bool create, KeptOpen& found) {
   found = KeptOpen::failed;
   if (faulted(next_call(FileCall::open, path))) {
     return no_file;
@@ -205,6 +225,11 @@ FileHandle FakeFileSystem::open_kept(const char* path, KeptOpen& found) {
   auto file = files_.find(path);
   found = KeptOpen::existing;
   if (file == files_.end()) {
+    if (!create) {
+      found = KeptOpen::missing;
+      errno = ENOENT;
+      return no_file;
+    }
     file = files_.emplace(path, std::make_shared<File>()).first;
     found = KeptOpen::created;
   }
@@ -220,17 +245,12 @@ bool FakeFileSystem::empty(FileHandle file) {
   return true;
 }
 
-bool FakeFileSystem::remove_created(FileHandle file, const char* path) {
-  auto found = files_.find(path);
-  if (found == files_.end() || found->second != handle(file).file) {
+bool FakeFileSystem::handle_identity(FileHandle file, FileIdentity& identity) {
+  Handle& opened = handle(file);
+  if (faulted(next_call(FileCall::identify, opened.path))) {
     return false;
   }
-  files_.erase(found);
-  return true;
-}
-
-bool FakeFileSystem::handle_identity(FileHandle file, FileIdentity& identity) {
-  identity = {1, 0, reinterpret_cast<std::uintptr_t>(handle(file).file.get())};
+  identity = {1, 0, reinterpret_cast<std::uintptr_t>(opened.file.get())};
   return true;
 }
 
@@ -342,15 +362,11 @@ bool file_identity(const char* path, FileIdentity& identity) {
   return FakeFileSystem::installed().identity(path, identity);
 }
 
-FileHandle file_open_write_kept(const char* path, KeptOpen& found) {
-  return FakeFileSystem::installed().open_kept(path, found);
+FileHandle file_open_write_kept(const char* path, bool create, KeptOpen& found) {
+  return FakeFileSystem::installed().open_kept(path, create, found);
 }
 
 bool file_empty(FileHandle file) { return FakeFileSystem::installed().empty(file); }
-
-bool file_remove_created(FileHandle file, const char* path) {
-  return FakeFileSystem::installed().remove_created(file, path);
-}
 
 bool file_handle_identity(FileHandle file, FileIdentity& identity) {
   return FakeFileSystem::installed().handle_identity(file, identity);

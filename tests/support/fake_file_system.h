@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,7 +20,7 @@
 
 #include "file_platform.h"
 
-enum class FileCall { open, read, write, close, allocate, empty, sync, seek };
+enum class FileCall { open, read, write, close, allocate, empty, sync, seek, identify };
 
 struct InjectedFault {
   FileCall call;
@@ -49,6 +50,16 @@ class FakeFileSystem {
   bool only_zeros(const std::string& path) const;
 
   void inject(const InjectedFault& fault);
+  // Runs action when the file sees its nth call of that kind, before the call itself: what another
+  // program does meanwhile.
+  void on_call(FileCall call, const std::string& path, int nth, std::function<void()> action);
+  // Writes the file as another program's open for writing would: the same file emptied and
+  // filled, or a new one.
+  void overwrite(const std::string& path, const std::string& bytes);
+  // Gives the file at target a second name, as a hard link does.
+  void link(const std::string& path, const std::string& target) {
+    files_[path] = files_.at(target);
+  }
   // Whether file_allocate_zeros does the work (true) or says that the system cannot (false).
   void allow_allocation(bool allowed) { allocation_allowed_ = allowed; }
 
@@ -59,9 +70,8 @@ class FakeFileSystem {
   // The calls of file_platform.h, which reach the file system that is alive.
   static FakeFileSystem& installed();
   FileHandle open(const char* path, bool for_writing);
-  FileHandle open_kept(const char* path, KeptOpen& found);
+  FileHandle open_kept(const char* path, bool create, KeptOpen& found);
   bool empty(FileHandle file);
-  bool remove_created(FileHandle file, const char* path);
   bool handle_identity(FileHandle file, FileIdentity& identity);
   std::int64_t read(FileHandle file, unsigned char* bytes, std::size_t count);
   std::int64_t write(FileHandle file, const unsigned char* bytes, std::size_t count);
@@ -101,5 +111,12 @@ class FakeFileSystem {
   FileHandle next_handle_ = 3;
   bool allocation_allowed_ = true;
   std::vector<InjectedFault> faults_;
+  struct Action {
+    FileCall call;
+    std::string path;
+    int nth;
+    std::function<void()> run;
+  };
+  std::vector<Action> actions_;
   std::map<std::pair<FileCall, std::string>, int> calls_;
 };

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "test_files.h"
 
@@ -42,42 +43,138 @@ inline std::string with_text_mode_traps(std::string bytes) {
   return bytes.replace(0, traps.size(), traps);
 }
 
-// The four V1 inputs of a typical run, with bytes that show where each byte of an image came
-// from, and the files that v2gen makes of them.
+enum class Mode { normal, compatible };
+
+// The V1 inputs of a typical run, with bytes that show where each byte of an image came from, and
+// the files that v2gen makes of them (expected_files below says which file is which).
 struct V1Inputs {
   std::string subsys_c = with_text_mode_traps(pattern_bytes(10240, 1));
   std::string initiator = with_text_mode_traps(pattern_bytes(3000, 2));
   std::string basic_boot = pattern_bytes(512, 3);
   std::string dos_boot = pattern_bytes(512, 4);
 
-  Contents files() const {
-    return {{"SUBSYS_C.ROM", subsys_c},
-            {"INITIATE.BIN", initiator},
-            {"BOOT_BAS.ROM", basic_boot},
-            {"BOOT_DOS.ROM", dos_boot}};
-  }
+  // The inputs.
+  Contents files() const;
+  // What the outputs hold that a run in the mode makes, by name; only those of steps up to
+  // last_step (1 for the sub-system set alone).
+  Contents outputs(Mode mode = Mode::normal, int last_step = 2) const;
   // The three files of the first step.
-  Contents subsystem_set() const {
-    return {{"SUBSYSCG.ROM", expected_character_image(subsys_c)},
-            {"SUBSYS_A.ROM", expected_program_image(subsys_c)},
-            {"SUBSYS_B.ROM", expected_program_image(subsys_c)}};
-  }
-  std::string initiator_image() const {
-    return expected_initiator_image(initiator, basic_boot, dos_boot);
-  }
-  Contents with_subsystem_set() const {
-    Contents contents = files();
-    contents.merge(subsystem_set());
-    return contents;
-  }
-  Contents everything() const {
-    Contents contents = with_subsystem_set();
-    contents["INITIATE.ROM"] = initiator_image();
-    return contents;
-  }
-  void write_to(const std::filesystem::path& folder) const {
-    for (const auto& [name, bytes] : files()) {
-      write_file(folder / name, bytes);
+  Contents subsystem_set() const { return outputs(Mode::normal, 1); }
+  std::string initiator_image() const;
+  Contents with_subsystem_set() const;
+  Contents everything(Mode mode = Mode::normal) const;
+  void write_to(const std::filesystem::path& folder) const;
+};
+
+// Whether a run reads the file, makes it in both modes, or in the normal mode alone.
+enum class Made { input, always, in_normal_mode };
+
+// Every file of a run, in the order in which v2gen reads and writes them, with the step (1 or 2)
+// that does, and the bytes that it holds. Each row stands on one line that begins {"NAME", Made::,
+// where the build's checks and CI read the names.
+struct ExpectedFile {
+  const char* name;
+  Made made;
+  int step;
+  std::string (*bytes)(const V1Inputs&);
+};
+
+inline std::string subsys_c_of(const V1Inputs& v) { return v.subsys_c; }
+inline std::string initiator_of(const V1Inputs& v) { return v.initiator; }
+inline std::string basic_boot_of(const V1Inputs& v) { return v.basic_boot; }
+inline std::string dos_boot_of(const V1Inputs& v) { return v.dos_boot; }
+inline std::string character_image_of(const V1Inputs& v) {
+  return expected_character_image(v.subsys_c);
+}
+inline std::string program_image_of(const V1Inputs& v) {
+  return expected_program_image(v.subsys_c);
+}
+inline std::string initiator_image_of(const V1Inputs& v) { return v.initiator_image(); }
+
+inline const ExpectedFile expected_files[] = {
+    {"SUBSYS_C.ROM", Made::input, 1, subsys_c_of},
+    {"SUBSYSCG.ROM", Made::always, 1, character_image_of},
+    {"SUBSYS_A.ROM", Made::in_normal_mode, 1, program_image_of},
+    {"SUBSYS_B.ROM", Made::in_normal_mode, 1, program_image_of},
+    {"INITIATE.BIN", Made::input, 2, initiator_of},
+    {"BOOT_BAS.ROM", Made::input, 2, basic_boot_of},
+    {"BOOT_DOS.ROM", Made::input, 2, dos_boot_of},
+    {"INITIATE.ROM", Made::always, 2, initiator_image_of},
+};
+
+inline bool is_made(const ExpectedFile& file, Mode mode) {
+  return file.made == Made::always || (file.made == Made::in_normal_mode && mode == Mode::normal);
+}
+
+// The names of the outputs that a run in the mode makes, in the order in which it makes them;
+// those of one step alone when step is not 0.
+inline std::vector<std::string> output_names(Mode mode = Mode::normal, int step = 0) {
+  std::vector<std::string> names;
+  for (const ExpectedFile& file : expected_files) {
+    if (is_made(file, mode) && (step == 0 || file.step == step)) {
+      names.push_back(file.name);
     }
   }
-};
+  return names;
+}
+
+// The names of the inputs, in the order in which a run opens them; those of one step alone when
+// step is not 0.
+inline std::vector<std::string> input_names(int step = 0) {
+  std::vector<std::string> names;
+  for (const ExpectedFile& file : expected_files) {
+    if (file.made == Made::input && (step == 0 || file.step == step)) {
+      names.push_back(file.name);
+    }
+  }
+  return names;
+}
+
+// The outputs of a normal run that come after the named one.
+inline std::vector<std::string> outputs_after(const std::string& name) {
+  std::vector<std::string> names = output_names();
+  auto found = std::find(names.begin(), names.end(), name);
+  return {found == names.end() ? names.end() : found + 1, names.end()};
+}
+
+inline Contents V1Inputs::files() const {
+  Contents contents;
+  for (const ExpectedFile& file : expected_files) {
+    if (file.made == Made::input) {
+      contents[file.name] = file.bytes(*this);
+    }
+  }
+  return contents;
+}
+
+inline Contents V1Inputs::outputs(Mode mode, int last_step) const {
+  Contents contents;
+  for (const ExpectedFile& file : expected_files) {
+    if (is_made(file, mode) && file.step <= last_step) {
+      contents[file.name] = file.bytes(*this);
+    }
+  }
+  return contents;
+}
+
+inline std::string V1Inputs::initiator_image() const {
+  return expected_initiator_image(initiator, basic_boot, dos_boot);
+}
+
+inline Contents V1Inputs::with_subsystem_set() const {
+  Contents contents = files();
+  contents.merge(subsystem_set());
+  return contents;
+}
+
+inline Contents V1Inputs::everything(Mode mode) const {
+  Contents contents = files();
+  contents.merge(outputs(mode));
+  return contents;
+}
+
+inline void V1Inputs::write_to(const std::filesystem::path& folder) const {
+  for (const auto& [name, bytes] : files()) {
+    write_file(folder / name, bytes);
+  }
+}

@@ -1,0 +1,21 @@
+#include "same_file_rule.h"
+
+bool stands_apart(const SeenFile* files, std::size_t count, std::size_t output) {
+  const SeenFile& written = files[output];
+  if (written.seen == Seen::missing) {
+    return true;
+  }
+  if (written.seen == Seen::untold) {
+    return false;
+  }
+  for (std::size_t other = 0; other < count; ++other) {
+    if (other == output || files[other].holds == written.holds) {
+      continue;
+    }
+    if (files[other].seen == Seen::untold ||
+        (files[other].seen == Seen::told && files[other].identity == written.identity)) {
+      return false;
+    }
+  }
+  return true;
+}
