@@ -3,9 +3,8 @@
 # broken across a line (so that a search finds each of them), and the Japanese typeset as Japanese:
 # no line broken between two full-width characters but after 、 or 。, no line wider than 78
 # columns (a full-width character takes two) and each title's underline as wide as the title.
-# Markdown guides (FILES) have one paragraph a line: no break between full-width characters.
-#   cmake -DFOLDER=folder -P check_windows_texts.cmake
-#   cmake "-DFILES=README.md;README.ja.md" -P check_windows_texts.cmake
+# Markdown guides (PATTERN=*.md) have one paragraph a line: no break between full-width characters.
+#   cmake -DFOLDER=folder [-DPATTERN=*.md] -P check_windows_texts.cmake
 set(names SUBSYS_C.ROM SUBSYSCG.ROM SUBSYS_A.ROM SUBSYS_B.ROM INITIATE.BIN BOOT_BAS.ROM
           BOOT_DOS.ROM INITIATE.ROM)
 set(hyphen "(-|‐)")
@@ -18,12 +17,12 @@ endforeach()
 set(more "[${low}-${high}]")
 set(wide "[${wide_first}-${wide_last}]${more}${more}")
 string(REPEAT "[^\r\n]" 79 too_wide)
-set(texts ${FILES})
-if(DEFINED FOLDER)
-  file(GLOB texts ${FOLDER}/*.txt)
+if(NOT DEFINED PATTERN)
+  set(PATTERN *.txt)
 endif()
+file(GLOB texts ${FOLDER}/${PATTERN})
 if(NOT texts)
-  message(FATAL_ERROR "no .txt file in ${FOLDER}")
+  message(FATAL_ERROR "no ${PATTERN} file in ${FOLDER}")
 endif()
 set(faults "")
 foreach(text IN LISTS texts)
