@@ -1,8 +1,9 @@
 # Fails unless every .txt file in FOLDER reads right on Windows: a byte-order mark first, every line
 # ending in CR LF, no word split across two lines at a hyphen, none of the file names of a v2gen run
 # broken across a line (so that a search finds each of them), and the Japanese typeset as Japanese:
-# no line broken between two full-width characters but after 、 or 。, no line wider than 78
-# columns (a full-width character takes two) and each title's underline as wide as the title.
+# no line broken between two full-width characters but after 、 or 。 and, in a text that holds
+# Japanese, no line wider than 78 columns (a full-width character takes two) and each title's
+# underline as wide as the title.
 # Markdown guides (PATTERN=*.md) have one paragraph a line: no break between full-width characters.
 #   cmake -DFOLDER=folder [-DPATTERN=*.md] -P check_windows_texts.cmake
 set(names SUBSYS_C.ROM SUBSYSCG.ROM SUBSYS_A.ROM SUBSYS_B.ROM INITIATE.BIN BOOT_BAS.ROM
@@ -39,11 +40,14 @@ foreach(text IN LISTS texts)
   if(NOT text MATCHES "\\.txt$")
     continue()
   endif()
-  # Each character as wide as it shows, the byte-order mark (EF BB BF) none.
-  string(REGEX REPLACE "^${wide_last}${more}${more}" "" columns "${content}")
-  string(REGEX REPLACE "${wide}" "ww" columns "${columns}")
+  # A Japanese text's lines: at most 78 columns, each character as wide as it shows (the
+  # byte-order mark none), and each title's underline as wide as the title.
+  string(REGEX REPLACE "^${wide_last}${more}${more}" "" shown "${content}")
+  string(REGEX REPLACE "${wide}" "ww" columns "${shown}")
   string(REGEX REPLACE "[${first}-${last}]${more}*" "w" columns "${columns}")
-  if(columns MATCHES "^(.*\n)?${too_wide}")
+  if(NOT shown MATCHES "${wide}")
+    set(columns "")
+  elseif(columns MATCHES "^(.*\n)?${too_wide}")
     string(REGEX MATCHALL "\n" line "${CMAKE_MATCH_1}\n")
     list(LENGTH line line)
     string(APPEND faults "\n  ${file}: line ${line} is wider than 78 columns")

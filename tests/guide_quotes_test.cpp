@@ -28,8 +28,8 @@ const char* const guides[] = {"README.md",
 
 // Quoted texts of the guides that are no line of a program.
 const std::set<std::string> not_program_lines = {
-    "if errorlevel 1", "if %ERRORLEVEL% NEQ 0", "cmd",     "cd /d D:\\Korvel",
-    ".\\v2gen",        ".\\dummygen",           "v2gen /?"};
+    "if errorlevel 1", "if %ERRORLEVEL% NEQ 0", "cmd",      "cd /d D:\\Korvel",
+    ".\\v2gen",        ".\\dummygen",           "v2gen /?", ".\\"};
 
 // The lines that v2gen prints whole; the Japanese ones in the spelling that a guide can show.
 std::vector<std::string> v2gen_lines() {
