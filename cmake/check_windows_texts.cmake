@@ -1,67 +1,18 @@
 # Fails unless every .txt file in FOLDER reads right on Windows: a byte-order mark first, every line
-# ending in CR LF, no word split across two lines at a hyphen, none of the file names of a v2gen run
-# broken across a line (so that a search finds each of them), and the Japanese typeset as Japanese:
-# no line broken between two full-width characters but after 、 or 。 and, in a text that holds
-# Japanese, no line wider than 78 columns (a full-width character takes two) and each title's
-# underline as wide as the title.
-# Markdown guides (PATTERN=*.md) have one paragraph a line: no break between full-width characters.
-#   cmake -DFOLDER=folder [-DPATTERN=*.md] -P check_windows_texts.cmake
+# ending in CR LF, no word split across two lines at a hyphen, and none of the eight file names of
+# a v2gen run broken across a line (so that a search finds each of them).
+#   cmake -DFOLDER=folder -P check_windows_texts.cmake
 set(names SUBSYS_C.ROM SUBSYSCG.ROM SUBSYS_A.ROM SUBSYS_B.ROM INITIATE.BIN BOOT_BAS.ROM
           BOOT_DOS.ROM INITIATE.ROM)
 set(hyphen "(-|‐)")
 set(line_break "\n[ \t]*")
-# UTF-8 by its bytes: a full-width character is one of three from U+3000 (E3 80 80) up.
-foreach(byte low=128 high=191 first=192 wide_first=227 wide_last=239 last=255)
-  string(REGEX MATCH "(.*)=(.*)" byte ${byte})
-  string(ASCII ${CMAKE_MATCH_2} ${CMAKE_MATCH_1})
-endforeach()
-set(more "[${low}-${high}]")
-set(wide "[${wide_first}-${wide_last}]${more}${more}")
-string(REPEAT "[^\r\n]" 79 too_wide)
-if(NOT DEFINED PATTERN)
-  set(PATTERN *.txt)
-endif()
-file(GLOB texts ${FOLDER}/${PATTERN})
+file(GLOB texts ${FOLDER}/*.txt)
 if(NOT texts)
-  message(FATAL_ERROR "no ${PATTERN} file in ${FOLDER}")
+  message(FATAL_ERROR "no .txt file in ${FOLDER}")
 endif()
 set(faults "")
 foreach(text IN LISTS texts)
   get_filename_component(file ${text} NAME)
-  file(READ ${text} content)
-  set(breaks_between_wide "${content}")
-  if(text MATCHES "\\.txt$")
-    string(REGEX REPLACE "(、|。)\r?\n" "\\1 \n" breaks_between_wide "${content}")
-  endif()
-  if(breaks_between_wide MATCHES "${wide}\r?${line_break}${wide}")
-    string(APPEND faults "\n  ${file}: a line broken between two full-width characters: "
-                         "'${CMAKE_MATCH_0}'")
-  endif()
-  if(NOT text MATCHES "\\.txt$")
-    continue()
-  endif()
-  # A Japanese text's lines: at most 78 columns, each character as wide as it shows (the
-  # byte-order mark none), and each title's underline as wide as the title.
-  string(REGEX REPLACE "^${wide_last}${more}${more}" "" shown "${content}")
-  string(REGEX REPLACE "${wide}" "ww" columns "${shown}")
-  string(REGEX REPLACE "[${first}-${last}]${more}*" "w" columns "${columns}")
-  if(NOT shown MATCHES "${wide}")
-    set(columns "")
-  elseif(columns MATCHES "^(.*\n)?${too_wide}")
-    string(REGEX MATCHALL "\n" line "${CMAKE_MATCH_1}\n")
-    list(LENGTH line line)
-    string(APPEND faults "\n  ${file}: line ${line} is wider than 78 columns")
-  endif()
-  string(REGEX MATCHALL "[^\r\n]+\r?\n(===+|---+)\r?\n" titles "${columns}")
-  foreach(title IN LISTS titles)
-    string(REGEX MATCH "^([^\r\n]+)\r?\n([^\r\n]+)" title "${title}")
-    string(LENGTH "${CMAKE_MATCH_1}" title_width)
-    string(LENGTH "${CMAKE_MATCH_2}" underline_width)
-    if(NOT title_width EQUAL underline_width)
-      string(APPEND faults "\n  ${file}: an underline of ${underline_width} columns under a title"
-                           " of ${title_width}")
-    endif()
-  endforeach()
   # The bytes as hexadecimal pairs, since file(READ) drops each CR.
   file(READ ${text} bytes HEX)
   string(REGEX REPLACE "(..)" "\\1 " bytes "${bytes}")
@@ -72,6 +23,7 @@ foreach(text IN LISTS texts)
   if(bare_line_feeds MATCHES "(^| )0a ")
     string(APPEND faults "\n  ${file}: lines that do not end in CR LF")
   endif()
+  file(READ ${text} content)
   if(content MATCHES "[A-Za-z]${hyphen}${line_break}[A-Za-z]")
     string(APPEND faults "\n  ${file}: a word split at a hyphen: '${CMAKE_MATCH_0}'")
   endif()
@@ -89,7 +41,7 @@ foreach(text IN LISTS texts)
   endforeach()
 endforeach()
 if(faults)
-  message(FATAL_ERROR "texts that do not read right on Windows:${faults}")
+  message(FATAL_ERROR "texts in ${FOLDER} that do not read right on Windows:${faults}")
 endif()
 list(LENGTH texts count)
-message(STATUS "${count} texts read right")
+message(STATUS "${count} texts in ${FOLDER} read right on Windows")

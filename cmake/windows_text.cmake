@@ -13,16 +13,14 @@ if(MAN_PAGE)
   if(NOT status EQUAL 0 OR NOT errors STREQUAL "")
     message(FATAL_ERROR "groff cannot render ${IN}:\n${errors}")
   endif()
-  # The man page's header and footer ("V2GEN(1) User Commands", "v2tools 0.3 2026-12-22") become
-  # one title line, "v2gen.exe (v2tools 0.3, 2026-12-22)".
+  # The page's header and footer as one title line: "v2gen.exe (v2tools 0.3, 2026-12-22)".
   string(REGEX MATCH "\n([^ \n]+ [^ \n]+) +([^ \n]+) +[^\n]+\n$" footer "${text}")
-  set(title "${program}.exe (${CMAKE_MATCH_1}, ${CMAKE_MATCH_2})")
-  string(REGEX REPLACE "^[^\n]*\n+(.*[^\n])\n+[^\n]*\n$" "${title}\n\n\\1\n" text "${text}")
+  string(REGEX REPLACE "^[^\n]*\n+(.*[^\n])\n+[^\n]*\n$"
+         "${program}.exe (${CMAKE_MATCH_1}, ${CMAKE_MATCH_2})\n\n\\1\n" text "${text}")
 else()
   file(READ ${IN} text)
 endif()
 string(ASCII 239 187 191 byte_order_mark)
 string(REGEX REPLACE "^${byte_order_mark}" "" text "${text}")
-string(REPLACE "\r\n" "\n" text "${text}")
-string(REPLACE "\n" "\r\n" text "${text}")
+string(REGEX REPLACE "\r?\n" "\r\n" text "${text}")
 file(WRITE ${OUT} "${byte_order_mark}${text}")

@@ -1,7 +1,14 @@
-// The guides and the manuals quote the programs' lines as the programs print them: every quoted
-// text that is a line of a program (or a part of one) must be one, as messages.h of each program
-// spells it, and every line of a program is in its manual. A message changed in the program
-// fails here with the guide and line that still quote the old one.
+// The guides, as their readers meet them. README.md and README.ja.md show the same commands and
+// tables: every code block the same, in the same order (an sh block's comments aside, which are in
+// each guide's own language), and every table with the same rows, as their first cells tell. They
+// quote the programs' lines as the programs print
+// them: every quoted text that is a line of a program (or a part of one) must be one, as
+// messages.h of each program spells it, and every line of a program is in its manual; a message
+// changed in a program fails here with the guide and line that still quote the old one. And their
+// Japanese is set as Japanese is: no line broken between two full-width characters (in a .txt
+// guide but after 、 or 。; a Markdown guide has one paragraph a line), and in a .txt guide no
+// line wider than 78 columns and each title's underline as wide as its title. The zip's texts are
+// these .txt guides with a byte-order mark and CR LF line ends, line for line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -151,6 +158,125 @@ std::vector<Quote> quotes_in(const std::string& guide) {
     quotes.push_back({inner, number});
   }
   return quotes;
+}
+
+// What a guide shows besides its prose: each code block, line by line (an sh block without its
+// comments), and each table as the first cells of its rows (the header row and the rule under it
+// are in each guide's own words).
+std::vector<std::string> skeleton_of(const std::string& guide) {
+  std::istringstream text(read_guide(guide));
+  std::vector<std::string> skeleton;
+  std::string line;
+  std::string block;
+  int table_rows = 0;
+  std::smatch match;
+  while (std::getline(text, line)) {
+    if (std::regex_match(line, match, std::regex("```(.*)"))) {
+      block = block.empty() ? "code" + match[1].str() : "";
+      skeleton.push_back(block.empty() ? "--- end" : "--- " + block);
+    } else if (!block.empty()) {
+      skeleton.push_back(block == "codesh" ? std::regex_replace(line, std::regex(" +#.*"), "")
+                                           : line);
+    } else if (std::regex_search(line, match, std::regex(R"(^\|\s*([^|]*?)\s*\|)"))) {
+      if (++table_rows > 2) {
+        skeleton.push_back("row " + match[1].str());
+      }
+    } else if (table_rows > 0) {
+      skeleton.push_back("--- table");
+      table_rows = 0;
+    }
+  }
+  return skeleton;
+}
+
+TEST(UserGuides, ShowTheSameCommandsAndTables) {
+  std::vector<std::string> english = skeleton_of("README.md");
+  std::vector<std::string> japanese = skeleton_of("README.ja.md");
+  EXPECT_GT(english.size(), 10u);
+  for (std::size_t i = 0; i < std::max(english.size(), japanese.size()); ++i) {
+    ASSERT_EQ(i < english.size() ? english[i] : "(nothing)",
+              i < japanese.size() ? japanese[i] : "(nothing)")
+        << "item " << i << " of the commands and tables of README.md and README.ja.md";
+  }
+}
+
+// The characters of a UTF-8 text, as code points.
+std::vector<char32_t> characters(const std::string& text) {
+  std::vector<char32_t> decoded;
+  for (std::size_t i = 0; i < text.size();) {
+    unsigned char lead = static_cast<unsigned char>(text[i]);
+    int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+    char32_t character = more == 0 ? lead : lead & (0x3F >> more);
+    for (++i; more > 0 && i < text.size(); --more, ++i) {
+      character = character << 6 | (static_cast<unsigned char>(text[i]) & 0x3F);
+    }
+    decoded.push_back(character);
+  }
+  return decoded;
+}
+
+// Full-width: CJK, kana, their punctuation and the full-width forms, which take two columns.
+bool is_full_width(char32_t c) {
+  return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) ||
+         (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+         (c >= 0xFFE0 && c <= 0xFFE6);
+}
+
+std::size_t columns(const std::vector<char32_t>& line) {
+  std::size_t width = 0;
+  for (char32_t c : line) {
+    width += is_full_width(c) ? 2 : 1;
+  }
+  return width;
+}
+
+// The lines of a guide as characters, without byte-order mark and CR, and with a Markdown
+// guide's code blocks emptied.
+std::vector<std::vector<char32_t>> lines_of(const std::string& guide) {
+  std::istringstream text(read_guide(guide));
+  std::vector<std::vector<char32_t>> lines;
+  std::string line;
+  bool in_code = false;
+  while (std::getline(text, line)) {
+    line = std::regex_replace(line, std::regex("^\xEF\xBB\xBF|\r$"), "");
+    bool fence = line.compare(0, 3, "```") == 0;
+    in_code = in_code != fence;
+    lines.push_back(in_code || fence ? std::vector<char32_t>() : characters(line));
+  }
+  return lines;
+}
+
+TEST(JapaneseGuides, AreSetAsJapanese) {
+  for (const char* guide : {"README.md", "README.ja.md", "cmake/package/windows/README.txt",
+                            "cmake/package/windows/README.ja.txt"}) {
+    bool text = std::string(guide).find(".txt") != std::string::npos;
+    std::vector<std::vector<char32_t>> lines = lines_of(guide);
+    ASSERT_FALSE(lines.empty()) << guide;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const std::vector<char32_t>& line = lines[i];
+      std::string where = std::string(guide) + ":" + std::to_string(i + 1);
+      if (i + 1 < lines.size() && !line.empty()) {
+        auto next = std::find_if(lines[i + 1].begin(), lines[i + 1].end(),
+                                 [](char32_t c) { return c != U' '; });
+        bool after_comma_or_stop = text && (line.back() == U'、' || line.back() == U'。');
+        EXPECT_FALSE(next != lines[i + 1].end() && is_full_width(line.back()) &&
+                     is_full_width(*next) && !after_comma_or_stop)
+            << where << " breaks a line between two full-width characters";
+      }
+      if (!text) {
+        continue;
+      }
+      EXPECT_LE(columns(line), 78u) << where << " is wider than 78 columns";
+      bool underline = line.size() >= 3 && std::all_of(line.begin(), line.end(), [&](char32_t c) {
+                         return c == line[0] && (c == U'=' || c == U'-');
+                       });
+      if (underline && i > 0 && !lines[i - 1].empty()) {
+        EXPECT_EQ(line.size(), columns(lines[i - 1]))
+            << where << " underlines a title of another width";
+      }
+    }
+  }
 }
 
 TEST(GuideQuotes, EveryQuotedLineIsTheProgramsOwn) {
