@@ -1,6 +1,7 @@
 # Fails unless every .txt file in FOLDER reads right on Windows: a byte-order mark first, every line
-# ending in CR LF, no word split across two lines at a hyphen, and none of the eight file names of
-# a v2gen run broken across a line (so that a search finds each of them).
+# ending in CR LF, no word split across two lines at a hyphen, and none of the file names of a
+# v2gen run broken across a line (so that a search finds each of them), and the guides line for
+# line their sources in package/windows/, whose Japanese tests/guides_test.cpp checks.
 #   cmake -DFOLDER=folder -P check_windows_texts.cmake
 set(names SUBSYS_C.ROM SUBSYSCG.ROM SUBSYS_A.ROM SUBSYS_B.ROM INITIATE.BIN BOOT_BAS.ROM
           BOOT_DOS.ROM INITIATE.ROM)
@@ -24,6 +25,14 @@ foreach(text IN LISTS texts)
     string(APPEND faults "\n  ${file}: lines that do not end in CR LF")
   endif()
   file(READ ${text} content)
+  if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/package/windows/${file})
+    file(READ ${CMAKE_CURRENT_LIST_DIR}/package/windows/${file} source)
+    string(ASCII 239 187 191 byte_order_mark)
+    string(REGEX REPLACE "^${byte_order_mark}|\r" "" shown "${content}")
+    if(NOT shown STREQUAL source)
+      string(APPEND faults "\n  ${file}: not its source, cmake/package/windows/${file}, line for line")
+    endif()
+  endif()
   if(content MATCHES "[A-Za-z]${hyphen}${line_break}[A-Za-z]")
     string(APPEND faults "\n  ${file}: a word split at a hyphen: '${CMAKE_MATCH_0}'")
   endif()
