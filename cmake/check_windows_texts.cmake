@@ -1,6 +1,8 @@
-# Fails unless every .txt file in FOLDER reads right on Windows: a byte-order mark first, CR LF line
-# ends, no word split at a hyphen across lines, and no file name of a v2gen run (as the tests expect
-# them) broken across a line, so that a search finds each.   cmake -DFOLDER=folder -P <this file>
+# Fails unless every .txt file in FOLDER reads right on Windows: a byte-order mark first, every line
+# ending in CR LF, no word split across two lines at a hyphen, none of the file names of a v2gen
+# run (as the tests expect them) broken across a line, so that a search finds each, and the guides
+# line for line their sources in package/windows/, whose Japanese tests/guides_test.cpp checks.
+#   cmake -DFOLDER=folder -P check_windows_texts.cmake
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../tests/support/v2gen_files.h rows REGEX "^ +{\"")
 string(REGEX REPLACE " *{\"([^\"]+)\"[^;]*" "\\1" names "${rows}")
 set(hyphen "(-|‐)")
@@ -23,6 +25,14 @@ foreach(text IN LISTS texts)
     string(APPEND faults "\n  ${file}: lines that do not end in CR LF")
   endif()
   file(READ ${text} content)
+  if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/package/windows/${file})
+    file(READ ${CMAKE_CURRENT_LIST_DIR}/package/windows/${file} source)
+    string(ASCII 239 187 191 byte_order_mark)
+    string(REGEX REPLACE "^${byte_order_mark}|\r" "" shown "${content}")
+    if(NOT shown STREQUAL source)
+      string(APPEND faults "\n  ${file}: not its source, cmake/package/windows/${file}, line for line")
+    endif()
+  endif()
   if(content MATCHES "[A-Za-z]${hyphen}${line_break}[A-Za-z]")
     string(APPEND faults "\n  ${file}: a word split at a hyphen: '${CMAKE_MATCH_0}'")
   endif()

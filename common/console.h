@@ -34,5 +34,6 @@ inline bool finish_output(std::FILE* stream) {
 // Windows closes a console window that was made for one program the moment the program ends, as
 // after a double click in Explorer. There, and only there (the console serves this process alone,
 // and all three standard streams are that console), this asks for a key and waits for it, so
-// that the user can read what the program said. Elsewhere it does nothing.
+// that the user can read what the program said, with this line. Elsewhere it does nothing.
+constexpr const char* own_window_wait_line = "Press any key to close this window.";
 void keep_own_console_window_open();

@@ -153,7 +153,7 @@ void keep_own_console_window_open() {
     return;
   }
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-  print_line(stdout, "Press any key to close this window.");
+  print_line(stdout, own_window_wait_line);
   FlushConsoleInputBuffer(input);
   INPUT_RECORD record;
   DWORD read = 0;

@@ -25,6 +25,7 @@
 #include "byte_stream.h"
 #include "console.h"
 #include "hex_count.h"
+#include "messages.h"
 #include "program_entry.h"
 
 namespace {
@@ -35,15 +36,15 @@ constexpr int status_failure = -1;
 void print_system_error() { print_line(stderr, std::strerror(errno)); }
 
 // The name is UTF-8 on Windows and the system's bytes elsewhere: print_line shows it as typed.
-// The spelling of "Genarating" is the program's own, as its users know it, and stays.
 bool announce(std::uint32_t count, const char* name) {
   char digits[sizeof "ffffffff"];
   std::snprintf(digits, sizeof digits, "%x", static_cast<unsigned>(count));
-  return print_line(stdout, {"Genarating 0x", digits, " bytes of dummy file '", name, "'."});
+  return print_line(
+      stdout, {announce_before_count, digits, announce_before_name, name, announce_after_name});
 }
 
 void print_invalid_size(const char* size) {
-  print_line(stderr, {"dummygen: invalid size '", size, "': expected a hexadecimal byte count"});
+  print_line(stderr, {invalid_size_before, size, invalid_size_after});
 }
 
 }  // namespace
