@@ -1,10 +1,8 @@
 # Release packages: a .zip of the Windows programs, and a .tar.gz and a .deb of the Linux programs,
 # each with the user guides, the licence and the manuals, for 64-bit and 32-bit Windows and for
 # x86_64, arm64 and armhf Linux. `sh build.sh package` makes them all and SHA256SUMS beside
-# them; the programs of the other targets come from cross builds inside the x86_64 one.
-# CPack stages what `cmake --install` puts in place, and make_archive.cmake packs each build's
-# packages from it: the .deb with dpkg-deb, the .zip and the .tar.gz so that every byte of them
-# comes from the files alone.
+# them; the programs of the other targets come from cross builds inside the x86_64 one. CPack
+# stages what `cmake --install` puts in place, and make_archive.cmake packs it.
 
 # A pre-release's suffix, given by its tag (v0.4-rc1): in the packages' names, and as ~rc1 in the
 # Debian version, which sorts before 0.4.
@@ -24,32 +22,29 @@ set(v2tools_source_date "$ENV{SOURCE_DATE_EPOCH}")
 if(V2TOOLS_SOURCE_DATE_EPOCH)
   set(v2tools_source_date ${V2TOOLS_SOURCE_DATE_EPOCH})
 endif()
-set(source "SOURCE_DATE_EPOCH")
+set(source "the builder's SOURCE_DATE_EPOCH")
 if(NOT v2tools_source_date MATCHES "^[0-9]+$")
   set(ENV{LC_ALL} C)
   file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/package/commit-time v2tools_source_date)
   set(source "the commit's, from the export")
   # safe.directory: root building a checkout that another user owns still reads its history.
   set(git git -c safe.directory=${PROJECT_SOURCE_DIR} -C ${PROJECT_SOURCE_DIR})
-  execute_process(COMMAND ${git} rev-parse --show-toplevel OUTPUT_VARIABLE top ERROR_QUIET
-                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND ${git} rev-parse --show-toplevel OUTPUT_VARIABLE top ERROR_QUIET)
   file(REAL_PATH ${PROJECT_SOURCE_DIR} source_dir)
-  if(top STREQUAL source_dir)
-    execute_process(COMMAND ${git} log -1 --format=%ct OUTPUT_VARIABLE v2tools_source_date
-                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(top STREQUAL "${source_dir}\n")
+    execute_process(COMMAND ${git} log -1 --format=%ct OUTPUT_VARIABLE v2tools_source_date)
     set(source "the last commit's")
   endif()
-  if(NOT v2tools_source_date MATCHES "^[0-9]+$")
+  if(NOT v2tools_source_date MATCHES "^[0-9]+\n?$")
     file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/package/changelog trailer REGEX "^ -- " LIMIT_COUNT 1)
     string(REGEX REPLACE ".*>  " "" released "${trailer}")
-    execute_process(COMMAND date -d "${released}" +%s OUTPUT_VARIABLE v2tools_source_date
-                    OUTPUT_STRIP_TRAILING_WHITESPACE)
-    set(source "the changelog's")
+    execute_process(COMMAND date -d "${released}" +%s OUTPUT_VARIABLE v2tools_source_date)
+    set(source "the changelog's latest entry's, as no git history of this project is here")
     message(WARNING "No git history of this project here, and no commit time from git archive: "
                     "the packages carry the date of the changelog's latest entry and differ from "
-                    "a build of the same commit in a clone. Set SOURCE_DATE_EPOCH to the "
-                    "commit's time (git log -1 --format=%ct) to match.")
+                    "a build of the same commit. Set SOURCE_DATE_EPOCH to its time to match.")
   endif()
+  string(STRIP ${v2tools_source_date} v2tools_source_date)
 endif()
 set(ENV{SOURCE_DATE_EPOCH} ${v2tools_source_date})
 if(V2TOOLS_PACKAGE_CROSS)
@@ -57,7 +52,6 @@ if(V2TOOLS_PACKAGE_CROSS)
   message(STATUS "Every file of the packages carries the time ${when}, ${source}")
 endif()
 
-set(CPACK_PACKAGE_NAME v2tools)
 set(CPACK_PACKAGE_CONTACT ${v2tools_contact})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_V2TOOLS_STRIP ${CMAKE_STRIP})
@@ -78,8 +72,6 @@ else()
   endif()
 endif()
 set(CPACK_V2TOOLS_SOURCE_DIR ${PROJECT_SOURCE_DIR})
-# Where the packages go, and nothing else: CPack works in build/package/cpack beside it.
-set(CPACK_V2TOOLS_PACKAGES_DIRECTORY ${PROJECT_SOURCE_DIR}/build/packages)
 include(CPack)
 
 option(V2TOOLS_PACKAGE_CROSS "Cross-build the Windows and ARM programs for their packages too" OFF)
@@ -87,11 +79,9 @@ if(V2TOOLS_PACKAGE_CROSS)
   include(ExternalProject)
   # Each other target's programs and packages in a folder of its own: the 64-bit zip's in
   # windows/, the 32-bit one's in windows32/, the ARM Linux ones' in arm64/ and armhf/.
-  foreach(build mingw-w64-x86_64:windows mingw-w64-i686:windows32 linux-aarch64:arm64
-                linux-armhf:armhf)
-    string(REPLACE ":" ";" build ${build})
-    list(GET build 0 toolchain)
-    list(GET build 1 folder)
+  set(toolchains mingw-w64-x86_64 mingw-w64-i686 linux-aarch64 linux-armhf)
+  set(folders windows windows32 arm64 armhf)
+  foreach(toolchain folder IN ZIP_LISTS toolchains folders)
     ExternalProject_Add(${folder}_programs
       SOURCE_DIR ${PROJECT_SOURCE_DIR}
       BINARY_DIR ${CMAKE_BINARY_DIR}/${folder}

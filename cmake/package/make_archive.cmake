@@ -1,11 +1,12 @@
 # CPack's External generator, run by `cpack` for each build: packs the files that CPack staged into
-# that build's packages in CPACK_V2TOOLS_PACKAGES_DIRECTORY, whatever the other builds have done:
-# a Windows build's CPACK_PACKAGE_FILE_NAME.zip, a Linux build's .tar.gz and its .deb, made by
-# dpkg-deb. Their bytes depend on the files alone: the modes that umask 022 gives and the time
-# SOURCE_DATE_EPOCH, both set once here, owner and group root, names in order.
+# that build's packages, whatever the other builds have done: a Windows build's
+# CPACK_PACKAGE_FILE_NAME.zip, a Linux build's .tar.gz and its .deb, made by dpkg-deb. Their bytes
+# depend on the files alone: the modes that umask 022 gives and the time SOURCE_DATE_EPOCH, both
+# set once here, owner and group root, names in order. They go to build/packages, and nothing
+# else: CPack works in build/package/cpack beside it.
 set(top ${CPACK_PACKAGE_FILE_NAME})
 set(work ${CPACK_TOPLEVEL_DIRECTORY}/archive)
-set(packages ${CPACK_V2TOOLS_PACKAGES_DIRECTORY})
+set(packages ${CPACK_V2TOOLS_SOURCE_DIR}/build/packages)
 set(ENV{SOURCE_DATE_EPOCH} ${CPACK_V2TOOLS_SOURCE_DATE_EPOCH})
 set(ENV{LC_ALL} C)
 file(REMOVE_RECURSE ${work})
@@ -28,29 +29,24 @@ if(EXISTS ${work}/${top}/bin)
   file(COPY ${work}/${top}/ DESTINATION ${work}/deb/usr)
   file(COPY ${CPACK_V2TOOLS_SOURCE_DIR}/LICENSE DESTINATION ${work}/${top})
   # The control files: the C library that the programs need, as dpkg-shlibdeps says (it wants a
-  # debian/control to stand in), the size in KiB as dpkg-gencontrol counts it, every file's MD5.
+  # debian/control to stand in), the size in KiB, every file's MD5.
   file(WRITE ${work}/shlibdeps/debian/control "")
   list(TRANSFORM programs REPLACE "/${top}/" "/deb/usr/")
   execute_process(COMMAND dpkg-shlibdeps -O ${programs} WORKING_DIRECTORY ${work}/shlibdeps
-                  RESULT_VARIABLE status OUTPUT_VARIABLE depends)
+                  OUTPUT_VARIABLE depends)
   if(NOT depends MATCHES "^shlibs:Depends=([^\n]+)")
-    message(FATAL_ERROR "dpkg-shlibdeps (status ${status}) names no dependency: ${depends}")
+    message(FATAL_ERROR "dpkg-shlibdeps names no dependency of ${programs}")
   endif()
   set(depends ${CMAKE_MATCH_1})
-  file(GLOB_RECURSE files LIST_DIRECTORIES true RELATIVE ${work}/deb ${work}/deb/usr/*)
-  set(installed_size 1) # usr itself
+  file(GLOB_RECURSE files ${work}/deb/usr/*)
+  set(installed_size 0)
   foreach(file IN LISTS files)
-    if(IS_DIRECTORY ${work}/deb/${file})
-      math(EXPR installed_size "${installed_size} + 1")
-    else()
-      file(SIZE ${work}/deb/${file} size)
-      math(EXPR installed_size "${installed_size} + (${size} + 1023) / 1024")
-      file(MD5 ${work}/deb/${file} md5)
-      string(APPEND md5sums "${md5}  ${file}\n")
-    endif()
+    file(SIZE ${file} size)
+    math(EXPR installed_size "${installed_size} + (${size} + 1023) / 1024")
   endforeach()
+  run(sh -c "cd deb && find usr -type f | sort | xargs md5sum > ../md5sums")
   configure_file(${CMAKE_CURRENT_LIST_DIR}/control.in ${work}/deb/DEBIAN/control @ONLY)
-  file(WRITE ${work}/deb/DEBIAN/md5sums "${md5sums}")
+  file(RENAME ${work}/md5sums ${work}/deb/DEBIAN/md5sums)
 endif()
 
 # Modes and times as on every machine, whatever the builder's umask and clock.
