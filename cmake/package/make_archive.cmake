@@ -20,10 +20,11 @@ function(run)
 endfunction()
 
 file(COPY ${CPACK_TEMPORARY_DIRECTORY}/ DESTINATION ${work}/${top})
+# The programs without their symbols, nor the compiler's name and version, as in Debian's own; a
+# Windows program's header gets the time SOURCE_DATE_EPOCH.
+file(GLOB programs ${work}/${top}/bin/* ${work}/${top}/*.exe)
+run(${CPACK_V2TOOLS_STRIP} --strip-all --remove-section=.comment ${programs})
 if(EXISTS ${work}/${top}/bin)
-  # The Linux programs: the compiler's name and version stay out of them, as in Debian's own.
-  file(GLOB programs ${work}/${top}/bin/*)
-  run(${CPACK_V2TOOLS_STRIP} --remove-section=.comment ${programs})
   # The same files under /usr for the .deb, and the licence at the top of the .tar.gz, where
   # whoever unpacks it looks (the .zip has it there already).
   file(COPY ${work}/${top}/ DESTINATION ${work}/deb/usr)
