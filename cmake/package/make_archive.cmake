@@ -45,9 +45,8 @@ if(EXISTS ${work}/${top}/bin)
     file(SIZE ${file} size)
     math(EXPR installed_size "${installed_size} + (${size} + 1023) / 1024")
   endforeach()
-  run(sh -c "cd deb && find usr -type f | sort | xargs md5sum > ../md5sums")
   configure_file(${CMAKE_CURRENT_LIST_DIR}/control.in ${work}/deb/DEBIAN/control @ONLY)
-  file(RENAME ${work}/md5sums ${work}/deb/DEBIAN/md5sums)
+  run(sh -c "cd deb && find usr -type f | sort | xargs md5sum > DEBIAN/md5sums")
 endif()
 
 # Modes and times as on every machine, whatever the builder's umask and clock.
@@ -58,6 +57,7 @@ set(archive ${packages}/${top}.zip)
 if(EXISTS ${work}/deb)
   set(archive ${packages}/${top}.tar.gz)
   set(deb ${packages}/v2tools_${CPACK_V2TOOLS_DEBIAN_VERSION}_${CPACK_V2TOOLS_DEBIAN_ARCHITECTURE}.deb)
+  # gzip, whose bytes do not depend on how many threads the compressor has, as xz's may.
   run(dpkg-deb --root-owner-group -Zgzip -z9 --build deb ${deb})
   message(STATUS "- package: ${deb} generated.")
   run(sh -c "tar --sort=name --owner=0 --group=0 --numeric-owner --format=gnu -cf - '${top}' \
