@@ -30,8 +30,9 @@ if(EXISTS ${work}/${top}/bin)
   file(COPY ${work}/${top}/ DESTINATION ${work}/deb/usr)
   file(COPY ${CPACK_V2TOOLS_SOURCE_DIR}/LICENSE DESTINATION ${work}/${top})
   # The control files: the C library that the programs need, as dpkg-shlibdeps says (it wants a
-  # debian/control to stand in), the size in KiB, every file's MD5.
+  # debian/control to stand in, and the package's DEBIAN folder), the size in KiB, every file's MD5.
   file(WRITE ${work}/shlibdeps/debian/control "")
+  file(MAKE_DIRECTORY ${work}/deb/DEBIAN)
   list(TRANSFORM programs REPLACE "/${top}/" "/deb/usr/")
   execute_process(COMMAND dpkg-shlibdeps -O ${programs} WORKING_DIRECTORY ${work}/shlibdeps
                   OUTPUT_VARIABLE depends)
