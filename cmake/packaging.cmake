@@ -42,11 +42,11 @@ if(NOT v2tools_source_date MATCHES "^[0-9]+$")
                     "the packages carry the date of the changelog's latest entry and differ from "
                     "a build of the same commit. Set SOURCE_DATE_EPOCH to its time to match.")
   endif()
-  string(STRIP ${v2tools_source_date} v2tools_source_date)
+  string(STRIP "${v2tools_source_date}" v2tools_source_date)
 endif()
-set(ENV{SOURCE_DATE_EPOCH} ${v2tools_source_date})
 if(V2TOOLS_PACKAGE_CROSS)
-  string(TIMESTAMP when "%Y-%m-%d %H:%M:%S UTC" UTC) # SOURCE_DATE_EPOCH's
+  set(ENV{SOURCE_DATE_EPOCH} ${v2tools_source_date}) # the time that string(TIMESTAMP) gives
+  string(TIMESTAMP when "%Y-%m-%d %H:%M:%S UTC" UTC)
   message(STATUS "Every file of the packages carries the time ${when}, ${source}")
 endif()
 
