@@ -102,9 +102,9 @@ cmake --build "build/$configure" --target $targets
 case "$preset" in
 demo) ;;
 package)
-  # The other targets' packages first: the x86_64 .tar.gz, packed last, brings in the .debs.
+  # Each build packs its own packages, in any order.
   rm -rf build/packages
-  for target in windows/ windows32/ arm64/ armhf/ ""; do
+  for target in "" windows/ windows32/ arm64/ armhf/; do
     cpack --config "build/package/${target}CPackConfig.cmake" -B build/package/cpack
   done
   cd build/packages && LC_ALL=C sha256sum -- * >SHA256SUMS

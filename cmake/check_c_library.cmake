@@ -1,6 +1,7 @@
 # Refuses a Linux program that needs a newer C library than Debian 12's (2.36): a package made of
 # it would not install there. Run on the programs of every build that ships them.
 #   cmake -DOBJDUMP=objdump -DPROGRAM=program -P check_c_library.cmake
+set(ENV{LC_ALL} C) # objdump's words in English, whatever the caller's locale
 set(oldest_supported 2.36)
 execute_process(COMMAND ${OBJDUMP} -T ${PROGRAM} RESULT_VARIABLE status OUTPUT_VARIABLE symbols)
 if(NOT status EQUAL 0)

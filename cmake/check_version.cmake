@@ -1,9 +1,10 @@
 # Fails unless every place that names the release names the project's version: the changelog's
-# latest entry, the manual pages' headers and the package names in the user guides.
+# latest entry (or one of its pre-releases, X.Y~rcN), the manual pages' headers and the package
+# names in the user guides.
 #   cmake -DVERSION=0.3 -DSOURCE=dir -P check_version.cmake
 set(failures "")
 file(STRINGS ${SOURCE}/cmake/package/changelog latest LIMIT_COUNT 1)
-if(NOT latest MATCHES "^v2tools \\(${VERSION}\\) ")
+if(NOT latest MATCHES "^v2tools \\(${VERSION}(~rc[1-9][0-9]*)?\\) ")
   list(APPEND failures "changelog: '${latest}'")
 endif()
 foreach(page v2gen/v2gen.1 dummygen/dummygen.1)

@@ -1,9 +1,12 @@
 # Fails unless a Windows program starts and is defended on a user's machine: it imports no DLL that
-# Windows does not bring with it, such as the MinGW-w64 C++ runtime, and it asks for the defences
-# that Windows gives every program that asks: ASLR (DYNAMIC_BASE) with the full 64-bit range
-# (HIGH_ENTROPY_VA, for 64-bit programs) and DEP (NX_COMPAT). With HARDENED, its functions are also
-# guarded by the stack protector (their canary, __stack_chk_guard, is in its symbol table).
+# Windows does not bring with it, such as the MinGW-w64 C++ runtime; it names Windows Vista (6.0),
+# which has every function it imports, as the oldest it runs on; it may use all the memory that a
+# 64-bit Windows gives it (large address aware); and it asks for ASLR (DYNAMIC_BASE) with the full
+# 64-bit range (HIGH_ENTROPY_VA, for 64-bit programs) and DEP (NX_COMPAT). With HARDENED, its
+# functions are also guarded by the stack protector (their canary, __stack_chk_guard, is in its
+# symbol table). objdump's words are read in English, whatever the caller's locale.
 #   cmake -DOBJDUMP=objdump -DPROGRAM=program.exe [-DHARDENED=ON] -P check_windows_program.cmake
+set(ENV{LC_ALL} C)
 execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} RESULT_VARIABLE status OUTPUT_VARIABLE headers)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cannot read the headers of ${PROGRAM}")
@@ -21,15 +24,15 @@ foreach(import IN LISTS imports)
   endif()
 endforeach()
 
-string(REGEX MATCH "DllCharacteristics[^\n]*\n(\t+[A-Z_]+\n)*" characteristics "${headers}")
-set(defences DYNAMIC_BASE NX_COMPAT)
+set(wanted MajorOSystemVersion\t6 MinorOSystemVersion\t0 MajorSubsystemVersion\t6
+           MinorSubsystemVersion\t0 "\tlarge address aware" \t+DYNAMIC_BASE \t+NX_COMPAT)
 if(headers MATCHES "Magic[ \t]+020b")
   # A 64-bit program (PE32+): only it can have the 64-bit range.
-  list(APPEND defences HIGH_ENTROPY_VA)
+  list(APPEND wanted \t+HIGH_ENTROPY_VA)
 endif()
-foreach(defence IN LISTS defences)
-  if(NOT characteristics MATCHES "\t${defence}\n")
-    message(FATAL_ERROR "${PROGRAM} does not ask for ${defence}:\n${characteristics}")
+foreach(line IN LISTS wanted)
+  if(NOT headers MATCHES "\n${line}\n")
+    message(FATAL_ERROR "${PROGRAM} lacks '${line}' in its headers")
   endif()
 endforeach()
 

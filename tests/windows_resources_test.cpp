@@ -42,6 +42,8 @@ TEST(WindowsResources, EachProgramCarriesItsVersion) {
     EXPECT_EQ(version_string(info, "FileVersion"), PROJECT_VERSION);
     EXPECT_EQ(version_string(info, "ProductVersion"), PROJECT_VERSION);
     EXPECT_EQ(version_string(info, "OriginalFilename"), program.file_name);
+    EXPECT_EQ(version_string(info, "CompanyName"), V2TOOLS_AUTHORS);
+    EXPECT_EQ(version_string(info, "LegalCopyright"), V2TOOLS_COPYRIGHT);
     EXPECT_NE(version_string(info, "FileDescription"), "");
 
     VS_FIXEDFILEINFO* fixed = nullptr;

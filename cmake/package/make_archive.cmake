@@ -1,62 +1,72 @@
-# CPack's External generator: packs the staged files into CPACK_PACKAGE_FILE_NAME.tar.gz or .zip
-# (CPACK_V2TOOLS_ARCHIVE_FORMAT), one folder of that name at the top, with bytes that depend on the
-# files alone: entries sorted by name, owner and group root, modes rw-r--r-- and rwxr-xr-x, every
-# time SOURCE_DATE_EPOCH. Packages go to CPACK_V2TOOLS_PACKAGES_DIRECTORY, apart from CPack's own
-# work; after the .tar.gz, the .deb joins them.
+# CPack's External generator, run by `cpack` for each build: packs the files that CPack staged into
+# that build's packages, whatever the other builds have done: a Windows build's
+# CPACK_PACKAGE_FILE_NAME.zip, a Linux build's .tar.gz and its .deb, made by dpkg-deb. Their bytes
+# depend on the files alone: the modes that umask 022 gives and the time SOURCE_DATE_EPOCH, both
+# set once here, owner and group root, names in order. They go to build/packages, and nothing
+# else: CPack works in build/package/cpack beside it.
 set(top ${CPACK_PACKAGE_FILE_NAME})
 set(work ${CPACK_TOPLEVEL_DIRECTORY}/archive)
-set(epoch $ENV{SOURCE_DATE_EPOCH})
+set(packages ${CPACK_V2TOOLS_SOURCE_DIR}/build/packages)
+set(ENV{SOURCE_DATE_EPOCH} ${CPACK_V2TOOLS_SOURCE_DATE_EPOCH})
+set(ENV{LC_ALL} C)
 file(REMOVE_RECURSE ${work})
-file(MAKE_DIRECTORY ${work})
-file(COPY ${CPACK_TEMPORARY_DIRECTORY}/ DESTINATION ${work}/${top})
-# The licence at the top, where whoever unpacks it looks (the .zip has it there already).
-if(NOT EXISTS ${work}/${top}/LICENSE AND NOT EXISTS ${work}/${top}/LICENSE.txt)
-  file(COPY ${CPACK_V2TOOLS_LICENSE} DESTINATION ${work}/${top})
-endif()
+file(MAKE_DIRECTORY ${work} ${packages})
 
 function(run)
-  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${work} RESULT_VARIABLE status)
+  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${work} RESULT_VARIABLE status OUTPUT_QUIET)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "packing ${top} failed: ${ARGN}")
   endif()
 endfunction()
 
-# Modes and times as on every machine, whatever the builder's umask and clock.
-run(chmod -R u=rwX,go=rX ${top})
-run(find ${top} -exec touch -h -d @${epoch} {} +)
+file(COPY ${CPACK_TEMPORARY_DIRECTORY}/ DESTINATION ${work}/${top})
+# The programs without their symbols, nor the compiler's name and version, as in Debian's own; a
+# Windows program's header gets the time SOURCE_DATE_EPOCH.
+file(GLOB programs ${work}/${top}/bin/* ${work}/${top}/*.exe)
+run(${CPACK_V2TOOLS_STRIP} --strip-all --remove-section=.comment ${programs})
+if(EXISTS ${work}/${top}/bin)
+  # The same files under /usr for the .deb, and the licence at the top of the .tar.gz, where
+  # whoever unpacks it looks (the .zip has it there already).
+  file(COPY ${work}/${top}/ DESTINATION ${work}/deb/usr)
+  file(COPY ${CPACK_V2TOOLS_SOURCE_DIR}/LICENSE DESTINATION ${work}/${top})
+  # The control files: the C library that the programs need, as dpkg-shlibdeps says (it wants a
+  # debian/control to stand in, and the package's DEBIAN folder), the size in KiB, every file's MD5.
+  file(WRITE ${work}/shlibdeps/debian/control "")
+  file(MAKE_DIRECTORY ${work}/deb/DEBIAN)
+  list(TRANSFORM programs REPLACE "/${top}/" "/deb/usr/")
+  execute_process(COMMAND dpkg-shlibdeps -O ${programs} WORKING_DIRECTORY ${work}/shlibdeps
+                  OUTPUT_VARIABLE depends)
+  if(NOT depends MATCHES "^shlibs:Depends=([^\n]+)")
+    message(FATAL_ERROR "dpkg-shlibdeps names no dependency of ${programs}")
+  endif()
+  set(depends ${CMAKE_MATCH_1})
+  file(GLOB_RECURSE files ${work}/deb/usr/*)
+  set(installed_size 0)
+  foreach(file IN LISTS files)
+    file(SIZE ${file} size)
+    math(EXPR installed_size "${installed_size} + (${size} + 1023) / 1024")
+  endforeach()
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/control.in ${work}/deb/DEBIAN/control @ONLY)
+  run(sh -c "cd deb && find usr -type f | sort | xargs md5sum > DEBIAN/md5sums")
+endif()
 
-set(packages_directory ${CPACK_V2TOOLS_PACKAGES_DIRECTORY})
-file(MAKE_DIRECTORY ${packages_directory})
-set(archive ${packages_directory}/${top}.${CPACK_V2TOOLS_ARCHIVE_FORMAT})
-file(REMOVE ${archive})
-if(CPACK_V2TOOLS_ARCHIVE_FORMAT STREQUAL "zip")
-  # Info-ZIP's zip (Debian package zip), given the entries in order; -X leaves out the owner and
-  # the extra times, and the times inside are local, so UTC.
-  run(sh -c "find '${top}' | LC_ALL=C sort | TZ=UTC zip -X -9 -q '${archive}' -@")
-else()
+# Modes and times as on every machine, whatever the builder's umask and clock.
+run(chmod -R u=rwX,go=rX .)
+run(find . -exec touch -h -d @$ENV{SOURCE_DATE_EPOCH} {} +)
+
+set(archive ${packages}/${top}.zip)
+if(EXISTS ${work}/deb)
+  set(archive ${packages}/${top}.tar.gz)
+  set(deb ${packages}/v2tools_${CPACK_V2TOOLS_DEBIAN_VERSION}_${CPACK_V2TOOLS_DEBIAN_ARCHITECTURE}.deb)
+  # gzip, whose bytes do not depend on how many threads the compressor has, as xz's may.
+  run(dpkg-deb --root-owner-group -Zgzip -z9 --build deb ${deb})
+  message(STATUS "- package: ${deb} generated.")
   run(sh -c "tar --sort=name --owner=0 --group=0 --numeric-owner --format=gnu -cf - '${top}' \
 | gzip -9 -n > '${archive}'")
+else()
+  # Info-ZIP's zip (Debian package zip), given the entries in order; -X leaves out the owner and
+  # the extra times, and the times inside are local, so UTC.
+  file(REMOVE ${archive})
+  run(sh -c "find '${top}' | sort | TZ=UTC zip -X -9 -q '${archive}' -@")
 endif()
 message(STATUS "- package: ${archive} generated.")
-
-if(CPACK_V2TOOLS_ARCHIVE_FORMAT STREQUAL "tar.gz")
-  # Every other package is made before this, this build's .deb just before: see packaging.cmake. CPack gives the
-  # .deb's ar members the builder's umask; each becomes 0644, in place (mode field: 8 bytes at 40
-  # in each 60-byte member header).
-  file(GLOB debs ${CPACK_PACKAGE_DIRECTORY}/v2tools_${CPACK_PACKAGE_VERSION}_*.deb)
-  foreach(deb IN LISTS debs)
-    get_filename_component(name ${deb} NAME)
-    set(copy ${packages_directory}/${name})
-    file(COPY_FILE ${deb} ${copy})
-    file(SIZE ${copy} size)
-    set(at 8)
-    while(at LESS size)
-      file(READ ${copy} header OFFSET ${at} LIMIT 60)
-      string(SUBSTRING "${header}" 48 10 member_size)
-      string(STRIP "${member_size}" member_size)
-      math(EXPR mode_at "${at} + 40")
-      run(sh -c "printf '100644  ' | dd of='${copy}' bs=1 seek=${mode_at} conv=notrunc status=none")
-      math(EXPR at "${at} + 60 + ${member_size} + ${member_size} % 2")
-    endwhile()
-  endforeach()
-endif()
