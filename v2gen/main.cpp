@@ -11,7 +11,8 @@
 //
 // An output that is, through any link, one of the inputs (it would be emptied before it is read) or
 // another output (it would end up with the other's bytes) is refused before the step writes
-// anything; only outputs whose bytes are the same may be one file.
+// anything (a link that leads nowhere, at the latest before it is written itself); only outputs
+// whose bytes are the same may be one file.
 //
 // Exit status: 0 after "Succeed to generate V2 files!", 1 after "Error!", -1 when standard output
 // refused the success line. Everything goes to standard output; nothing to standard error. The
