@@ -1,10 +1,9 @@
 #!/bin/sh
 # Installs what a preset of CMakePresets.json needs and runs it: configure, build, then its tests or
-# its packages.
-#   sh build.sh PRESET     one of the table below: demo builds the programs and runs v2gen on
-#                          synthetic V1 files in build/demo/, test builds every test and runs them
-#   sh build.sh --install-only NAME...   installs what those presets need, or those Debian packages
-# Missing Debian packages are installed with apt-get, as root or through sudo, with apt's and dpkg's
+# its packages (demo: v2gen on synthetic V1 files in build/demo/). --install-only installs what
+# those presets need, or those Debian packages, and no more.
+#   sh build.sh PRESET | --install-only PRESET-OR-PACKAGE...
+# Missing Debian packages are installed with apt-get, as root or through sudo, apt's and dpkg's
 # lines in build/install.log; a second run installs nothing and rebuilds only what changed. Without
 # apt-get it names what the preset needs and goes on with what is there.
 set -eu
@@ -30,7 +29,7 @@ needs() {  # preset: its packages, or nothing and a failure for a name not in th
 
 usage() {
   echo "usage: sh build.sh $(echo "$presets" | cut -d'|' -f1 | xargs | sed 's/ / | /g')" >&2
-  echo "       sh build.sh --install-only PRESET-OR-DEBIAN-PACKAGE..." >&2
+  echo "       sh build.sh --install-only PRESET-OR-PACKAGE..." >&2
   exit 2
 }
 
@@ -54,8 +53,7 @@ install_missing() {
     echo "build.sh: installing$missing needs root: run this as root, or install them first" >&2
     exit 1
   fi
-  log=build/install.log
-  mkdir -p build && : >"$log"
+  log=build/install.log && mkdir -p build && : >"$log"
   echo "build.sh: installing$missing"
   # wine32:i386, libc6:arm64 and the like: Debian's packages of another architecture.
   for package in $missing; do
@@ -84,11 +82,8 @@ quietly() {  # command...: run with its lines in the log, which a failure names
 preset=${1-} packages=""
 case "$preset" in
 --install-only)
-  preset=""
-  shift
-  [ $# -gt 0 ] || usage
-  for name in "$@"; do packages="$packages $(needs "$name" || echo "$name")"; done
-  ;;
+  preset=""; shift; [ $# -gt 0 ] || usage
+  for name in "$@"; do packages="$packages $(needs "$name" || echo "$name")"; done ;;
 *) packages=$(needs "$preset") || usage ;;
 esac
 
