@@ -1,8 +1,7 @@
 #!/bin/sh
 # Installs what a preset of CMakePresets.json needs and runs it: configure, build, then its tests or
-# its packages (demo: v2gen on synthetic V1 files in build/demo/). --install-only installs what
-# those presets need, or those Debian packages, and no more.
-#   sh build.sh PRESET | --install-only PRESET-OR-PACKAGE...
+# its packages (demo: v2gen on synthetic V1 files in build/demo/); or installs only what those
+# presets need, or those Debian packages:   sh build.sh PRESET | --install-only NAME...
 # Missing Debian packages are installed with apt-get, as root or through sudo, apt's and dpkg's
 # lines in build/install.log; a second run installs nothing and rebuilds only what changed. Without
 # apt-get it names what the preset needs and goes on with what is there.
@@ -28,8 +27,8 @@ needs() {  # preset: its packages, or nothing and a failure for a name not in th
 }
 
 usage() {
-  echo "usage: sh build.sh $(echo "$presets" | cut -d'|' -f1 | xargs | sed 's/ / | /g')" >&2
-  echo "       sh build.sh --install-only PRESET-OR-PACKAGE..." >&2
+  printf 'usage: sh build.sh %s\n       sh build.sh --install-only PRESET-OR-PACKAGE...\n' \
+    "$(echo "$presets" | cut -d'|' -f1 | xargs | sed 's/ / | /g')" >&2
   exit 2
 }
 
