@@ -1,37 +1,34 @@
 #!/bin/sh
 # Installs what a preset of CMakePresets.json needs and runs it: configure, build, then its tests or
-# its packages.
-#   sh build.sh demo       builds the programs and runs v2gen on synthetic V1 files in build/demo/
-#   sh build.sh test       builds every test and runs them through CTest
-#   sh build.sh PRESET     any other: sanitize, fuzz, windows, windows32, arm64, armhf, package
-#   sh build.sh --install-only NAME   installs what that row of the table needs, no more
-# Missing Debian packages are installed with apt-get, as root or through sudo; a second run
-# installs nothing and rebuilds only what changed. Without apt-get it names what the preset needs
-# and goes on with what is there.
+# its packages (demo: v2gen on synthetic V1 files in build/demo/); or installs only what those
+# presets need, or those Debian packages:   sh build.sh PRESET | --install-only NAME...
+# Missing Debian packages are installed with apt-get, as root or through sudo, apt's and dpkg's
+# lines in build/install.log; a second run installs nothing and rebuilds only what changed. Without
+# apt-get it names what the preset needs and goes on with what is there.
 set -eu
 cd "$(dirname "$0")"
 
-# What each preset needs from Debian, by the names that Debian 12 and 13 share.
-needs() {
-  case "$1" in
-  demo) echo "cmake ninja-build g++" ;;
-  test | sanitize) echo "cmake ninja-build g++ libgtest-dev groff-base mandoc tmux e2fsprogs" ;;
-  fuzz) echo "cmake ninja-build clang libclang-rt-dev" ;;
-  windows) echo "cmake ninja-build googletest g++-mingw-w64-x86-64 wine64 wine groff-base tmux locales" ;;
-  windows32) echo "cmake ninja-build googletest g++-mingw-w64-i686 wine wine32:i386 groff-base tmux locales" ;;
-  arm64) echo "cmake ninja-build googletest g++-aarch64-linux-gnu qemu-user libc6:arm64 libstdc++6:arm64 groff-base mandoc tmux" ;;
-  armhf) echo "cmake ninja-build googletest g++-arm-linux-gnueabihf qemu-user libc6:armhf libstdc++6:armhf groff-base mandoc tmux" ;;
-  package) echo "cmake ninja-build g++ g++-mingw-w64 g++-aarch64-linux-gnu g++-arm-linux-gnueabihf libc6:arm64 libc6:armhf groff-base dpkg-dev file zip git" ;;
-  # The benchmark's tools, and CI's own beside the presets'; clang-format-14 only where the suite
-  # has it.
-  bench) echo "cmake ninja-build g++ strace valgrind hyperfine time" ;;
-  ci) echo "cmake git mmdebstrap arch-test qemu-user-static binfmt-support lintian devscripts shellcheck clang-format-14" ;;
-  *) return 1 ;;
-  esac
+# Each preset that build.sh runs, and what it needs from Debian, by the names that Debian 12 and 13
+# share. demo configures the release preset and builds its demo target too.
+presets='
+demo          | cmake ninja-build g++
+test sanitize | cmake ninja-build g++ libgtest-dev groff-base mandoc tmux e2fsprogs
+fuzz          | cmake ninja-build clang libclang-rt-dev
+windows       | cmake ninja-build googletest g++-mingw-w64-x86-64 wine64 wine groff-base tmux locales
+windows32     | cmake ninja-build googletest g++-mingw-w64-i686 wine wine32:i386 groff-base tmux locales
+arm64         | cmake ninja-build googletest g++-aarch64-linux-gnu qemu-user libc6:arm64 libstdc++6:arm64 groff-base mandoc tmux
+armhf         | cmake ninja-build googletest g++-arm-linux-gnueabihf qemu-user libc6:armhf libstdc++6:armhf groff-base mandoc tmux
+package       | cmake ninja-build g++ g++-mingw-w64 g++-aarch64-linux-gnu g++-arm-linux-gnueabihf libc6:arm64 libc6:armhf groff-base dpkg-dev file zip git
+'
+needs() {  # preset: its packages, or nothing and a failure for a name not in the table
+  echo "$presets" | awk -F'|' -v name="$1" '
+    { split($1, names, " "); for (i in names) if (names[i] == name) { print $2; found = 1 } }
+    END { exit !found }'
 }
 
 usage() {
-  echo "usage: sh build.sh demo | test | sanitize | fuzz | windows | windows32 | arm64 | armhf | package" >&2
+  printf 'usage: sh build.sh %s\n       sh build.sh --install-only PRESET-OR-PACKAGE...\n' \
+    "$(echo "$presets" | cut -d'|' -f1 | xargs | sed 's/ / | /g')" >&2
   exit 2
 }
 
@@ -55,15 +52,16 @@ install_missing() {
     echo "build.sh: installing$missing needs root: run this as root, or install them first" >&2
     exit 1
   fi
+  log=build/install.log && mkdir -p build && : >"$log"
   echo "build.sh: installing$missing"
   # wine32:i386, libc6:arm64 and the like: Debian's packages of another architecture.
   for package in $missing; do
     case "$package" in
     *:*) dpkg --print-foreign-architectures | grep -qx "${package#*:}" ||
-      $as_root dpkg --add-architecture "${package#*:}" ;;
+      quietly $as_root dpkg --add-architecture "${package#*:}" ;;
     esac
   done
-  $as_root apt-get update -qq
+  quietly $as_root apt-get update
   known=""
   for package in $missing; do
     if apt-cache show "$package" >/dev/null 2>&1; then
@@ -73,13 +71,18 @@ install_missing() {
     fi
   done
   # shellcheck disable=SC2086 # one word per package
-  $as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $known
+  quietly $as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -o DPkg::Lock::Timeout=600 \
+    --no-install-recommends $known
+}
+quietly() {  # command...: run with its lines in the log, which a failure names
+  "$@" >>"$log" 2>&1 || { echo "build.sh: '$*' failed; what it said is in $log" >&2; exit 1; }
 }
 
-preset=${1-}
+preset=${1-} packages=""
 case "$preset" in
---install-only) preset="" packages=$(needs "${2-}") || usage ;;
-bench | ci) usage ;;
+--install-only)
+  preset=""; shift; [ $# -gt 0 ] || usage
+  for name in "$@"; do packages="$packages $(needs "$name" || echo "$name")"; done ;;
 *) packages=$(needs "$preset") || usage ;;
 esac
 

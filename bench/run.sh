@@ -13,7 +13,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-sh build.sh --install-only bench
+sh build.sh --install-only demo strace valgrind hyperfine time
 
 # The release build, with the reference program beside the programs, in a folder of its own.
 cmake --preset release -B build/bench -D V2TOOLS_BUILD_BENCH=ON >/dev/null
