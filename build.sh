@@ -1,10 +1,7 @@
 #!/bin/sh
-# Installs what a preset of CMakePresets.json needs and runs it: configure, build, then its tests or
-# its packages (demo: v2gen on synthetic V1 files in build/demo/); or installs only what those
-# presets need, or those Debian packages:   sh build.sh PRESET | --install-only NAME...
-# Missing Debian packages are installed with apt-get, as root or through sudo, apt's and dpkg's
-# lines in build/install.log; a second run installs nothing and rebuilds only what changed. Without
-# apt-get it names what the preset needs and goes on with what is there.
+# Installs what a preset of CMakePresets.json needs (apt's and dpkg's lines in build/install.log)
+# and runs it: configure, build, then its tests or its packages; HACKING.md (section Presets) says
+# more.   sh build.sh PRESET | --install-only PRESET-OR-PACKAGE...
 set -eu
 cd "$(dirname "$0")"
 
@@ -18,7 +15,7 @@ windows       | cmake ninja-build googletest g++-mingw-w64-x86-64 wine64 wine gr
 windows32     | cmake ninja-build googletest g++-mingw-w64-i686 wine wine32:i386 groff-base tmux locales
 arm64         | cmake ninja-build googletest g++-aarch64-linux-gnu qemu-user libc6:arm64 libstdc++6:arm64 groff-base mandoc tmux
 armhf         | cmake ninja-build googletest g++-arm-linux-gnueabihf qemu-user libc6:armhf libstdc++6:armhf groff-base mandoc tmux
-package       | cmake ninja-build g++ g++-mingw-w64 g++-aarch64-linux-gnu g++-arm-linux-gnueabihf libc6:arm64 libc6:armhf groff-base dpkg-dev file zip git
+package       | cmake ninja-build g++ g++-mingw-w64 g++-aarch64-linux-gnu g++-arm-linux-gnueabihf libc6:arm64 libc6:armhf groff-base dpkg-dev zip git
 '
 needs() {  # preset: its packages, or nothing and a failure for a name not in the table
   echo "$presets" | awk -F'|' -v name="$1" '

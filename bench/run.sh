@@ -1,15 +1,8 @@
 #!/usr/bin/env bash
-# Speed and memory of v2gen and dummygen beside their anchors, in one run:
-#
-#   bash bench/run.sh
-#
-# Builds the release preset in build/bench (the programs as they are shipped, with the C++
-# runtime inside and the system's C library, and the reference program built the same way),
-# makes synthetic inputs in a scratch folder on the local disk (under build/, about 5 GiB at the
-# peak, removed at the end) and prints the date and machine, then each figure with its anchor and
-# target; bench/results.txt holds one such run. Needs strace, valgrind, hyperfine and GNU time,
-# which build.sh installs.
+# Speed and memory of v2gen and dummygen beside their anchors, as HACKING.md (section Speed and
+# memory) tells: bash bench/run.sh; bench/results.txt holds one run.
 set -euo pipefail
+export LC_ALL=C # the figures' decimal point and df's headings, in any locale
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 

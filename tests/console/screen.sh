@@ -4,8 +4,7 @@
 # where the test then is; it needs tmux.
 #   screen_of, expect_on_screen    what a command shows, and the checks of it
 #   fail, finish                   other checks, and the status of them all
-#   lines[NAME], filled            the programs' lines (tests/support/expected_lines.h), the %s
-#                                  of one filled in: filled FORMAT VALUE...
+#   lines[NAME], filled FORMAT VALUE...   the programs' lines (tests/support/expected_lines.h)
 command -v tmux >/dev/null || { echo "the console tests need tmux (apt-get install tmux)" >&2; exit 1; }
 # Read before the cd below; a NAME missing there stops the script that asks for it (set -u).
 declare -A lines
