@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform.h"
+#include "step_files.h"
 #include "test_files.h"
 #include "v2gen_files.h"
 
@@ -99,6 +102,36 @@ TEST_F(BuildStepsTest, SubsystemStepFailsWhenAnOutputIsNotWrittenInFull) {
   for (const std::string& later : outputs_after(full)) {
     EXPECT_FALSE(std::filesystem::exists(later)) << later;
   }
+}
+
+// Links that lead nowhere among outputs of one image of which one is missing: each may lead to the
+// missing one and hands its turn on to it; once that is made, what still leads nowhere is refused,
+// never followed, and no two such links hand the turn to each other for ever.
+TEST_F(BuildStepsTest, LinksThatLeadNowhereAmongOutputsOfOneImageAreRefusedAfterTheMissingOne) {
+  static constexpr RunFile table[] = {
+      {"A.ROM", Step::subsystem, Use::write, Holds::program_image},
+      {"B.ROM", Step::subsystem, Use::write, Holds::program_image},
+      {"C.ROM", Step::subsystem, Use::write, Holds::program_image},
+  };
+  make_link_that_leads_nowhere("NOWHERE1", folder_ / "A.ROM");
+  make_link_that_leads_nowhere("NOWHERE2", folder_ / "B.ROM");
+  StepFiles files(table, std::size(table), Step::subsystem, false);
+  ASSERT_TRUE(open_step_files(files));
+  Stream first = begin_output(files, 0);
+  ASSERT_TRUE(first);
+  EXPECT_STREQ(table[output_row(files, 0)].name, "C.ROM");
+  EXPECT_TRUE(close_stream(std::move(first)));
+  EXPECT_FALSE(begin_output(files, 1));
+  EXPECT_FALSE(begin_output(files, 2));
+  EXPECT_FALSE(all_outputs_begun(files));
+  Contents expected = {{"C.ROM", ""}};
+  for (const auto& [link, target] : {std::pair{"A.ROM", "NOWHERE1"}, {"B.ROM", "NOWHERE2"}}) {
+    const std::string shown = shown_link_that_leads_nowhere(target);
+    if (!shown.empty()) {
+      expected[link] = shown;
+    }
+  }
+  EXPECT_TRUE(folder_holds(".", expected));
 }
 
 TEST_F(BuildStepsTest, InitiatorImageFollowsTheLayoutForEverySourceLength) {

@@ -59,6 +59,7 @@ bool open_outputs(StepFiles& files) {
   for (std::size_t row = 0; row < files.run_size; ++row) {
     if (is_own_output(files, row)) {
       files.streams[row] = open_write_kept(files.run[row].name, false, found[row]);
+      files.dangling[row] = found[row] == KeptOpen::link_to_nothing;
       files.turns[files.turn_count++] = row;
     }
   }
@@ -129,10 +130,13 @@ Stream begin_output(StepFiles& files, std::size_t turn) {
     KeptOpen found = KeptOpen::failed;
     output = open_write_kept(files.run[row].name, true, found);
     if (found == KeptOpen::link_to_nothing) {
-      // It may lead to a later output of the same bytes, which is then made first.
+      // It may lead to a later output of the same bytes that is missing, which is then made
+      // first; a link that leads nowhere is never one, so no two of them hand the turn on forever.
+      files.dangling[row] = true;
       for (std::size_t later = turn + 1; later < files.turn_count; ++later) {
         std::size_t other = files.turns[later];
-        if (files.run[other].holds == files.run[row].holds && !files.streams[other]) {
+        if (files.run[other].holds == files.run[row].holds && !files.streams[other] &&
+            !files.dangling[other]) {
           std::swap(files.turns[turn], files.turns[later]);
           return begin_output(files, turn);
         }

@@ -19,6 +19,7 @@ struct StepFiles {
   bool compatible;
   Stream streams[max_run_files];  // by row
   bool begun[max_run_files];      // outputs handed over by begin_output
+  bool dangling[max_run_files];   // outputs seen as links that lead nowhere
   // The step's outputs in the order in which they are begun: that of the table, but for a link
   // that leads nowhere, which gives its turn to a later output of the same bytes that it may lead
   // to, once made.
@@ -31,6 +32,7 @@ struct StepFiles {
         step(which),
         compatible(compatible_mode),
         begun(),
+        dangling(),
         turns(),
         turn_count(0) {}
 };
