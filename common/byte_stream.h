@@ -45,7 +45,7 @@ Stream open_write(const char* path);
 // Opens a file for binary writing but keeps its bytes until empty_stream: the caller can first
 // tell which file it is (stream_identity). Where there is nothing, the file is made only when
 // create is set, and then exclusively, so that it can be no other file. found says what was at
-// the name; a link that leads nowhere is not followed, and gives no stream.
+// the name; a link to nothing is not followed, and gives no stream.
 Stream open_write_kept(const char* path, bool create, KeptOpen& found);
 
 // Empties a file that open_write_kept found, before its first byte is written. False, with errno

@@ -1,8 +1,9 @@
-// The system's own file calls, one call each and nothing more: the byte streams above retry what a
-// signal interrupted and finish what a write took only in part, so that this seam stays small and
-// a test can put a file system of its own in its place. Everything platform-specific in the file
-// layer stays behind it: file_platform_posix.cpp and file_platform_win32.cpp. Failures leave errno
-// telling why.
+// The system's own file calls, as few as each needs: the byte streams above retry an open, read or
+// write that a signal interrupted and finish what a write took only in part, so that this seam
+// stays small and a test can put a file system of its own in its place; a call that a signal
+// interrupts inside one of these (a flush, a truncation, a look) is made again here, but for a
+// close. Everything platform-specific in the file layer stays behind it: file_platform_posix.cpp
+// and file_platform_win32.cpp. Failures leave errno telling why.
 #pragma once
 
 #include <cstddef>
@@ -13,8 +14,10 @@ using FileHandle = int;
 constexpr FileHandle no_file = -1;
 
 // Opens an existing file for binary reading. Paths are UTF-8 on Windows and bytes elsewhere.
-// Neither open asks for exclusive use, and neither ever takes the place of a closed standard
-// stream: a program's messages must not end up in one of its files.
+// No open asks for exclusive use, and none ever takes the place of a closed standard stream: a
+// program's messages must not end up in one of its files, nor its file be emptied on the way. So
+// before the first open the null device is put on each of the standard descriptors that is closed
+// (as careful tools do), and where that cannot be done every open fails without touching a file.
 FileHandle file_open_read(const char* path);
 
 // Opens a file for binary writing, created when missing and emptied when it exists. Neither write
@@ -87,9 +90,22 @@ inline bool operator==(const FileIdentity& a, const FileIdentity& b) {
   return a.volume == b.volume && a.index_high == b.index_high && a.index == b.index;
 }
 
-// The identity of the file that path leads to, through every link. False when there is none
-// (ENOENT) or it cannot be told.
-bool file_identity(const char* path, FileIdentity& identity);
+// What a look at a name finds, through every link.
+enum class Look {
+  file,             // a file, whose identity is known
+  nothing,          // no file and no link by that name
+  link_to_nothing,  // a symbolic link whose target is missing
+  failed,           // what is there, if anything, cannot be told (errno tells why)
+};
+
+// Looks at the file that path leads to, through every link. A look that fails for any reason but
+// "no such file" is failed, never nothing: a file that cannot be seen may still be there.
+Look file_look(const char* path, FileIdentity& identity);
+
+// The target of the symbolic link at path as the link holds it, into target (size bytes with the
+// closing zero). False when it cannot be read or does not fit, and always on Windows, where a
+// link's target is not read: every link to nothing is then refused as one that leads elsewhere.
+bool file_link_target(const char* path, char* target, std::size_t size);
 
 // The identity of an open file.
 bool file_handle_identity(FileHandle file, FileIdentity& identity);

@@ -8,19 +8,46 @@
 
 namespace {
 
-constexpr int first_free_descriptor = 3;
+constexpr int standard_descriptors = 3;
 
-// With standard output closed, open() hands out descriptor 1, and every message would then go
-// into the file. Such a descriptor moves above the standard ones at once.
-FileHandle above_standard_streams(int file) {
-  if (file < 0 || file >= first_free_descriptor) {
-    return file;
+// A call that a signal interrupted before it did anything is made again; close is not, since the
+// descriptor is gone whatever it returns.
+template <typename Call>
+auto retried(Call call) {
+  decltype(call()) result;
+  do {
+    result = call();
+  } while (result < 0 && errno == EINTR);
+  return result;
+}
+
+// With standard output closed, open() would hand out descriptor 1 and every message would go into
+// the file; with standard input closed, an open that empties its file would do so on descriptor 0
+// before anything could move it. So the null device takes each closed one, once, before the first
+// open: read-only, so that a message to a stream that was closed still fails as it did (EBADF).
+// 0 when they are all held, or the errno that kept one of them from being held.
+int hold_standard_descriptors() {
+  for (int descriptor = 0; descriptor < standard_descriptors; ++descriptor) {
+    if (fcntl(descriptor, F_GETFD) >= 0 || errno != EBADF) {
+      continue;
+    }
+    // The lowest free descriptor: this closed one, since those below it are held by now.
+    int null_device = retried([] { return open("/dev/null", O_RDONLY); });
+    if (null_device != descriptor) {
+      int error = null_device < 0 ? errno : EBADF;
+      if (null_device >= 0) {
+        close(null_device);
+      }
+      return error;
+    }
   }
-  int moved = fcntl(file, F_DUPFD_CLOEXEC, first_free_descriptor);
-  int error = errno;
-  close(file);
+  return 0;
+}
+
+bool standard_descriptors_held() {
+  static const int error = hold_standard_descriptors();
   errno = error;
-  return moved;
+  return error == 0;
 }
 
 // Opened without waiting, so that a FIFO that nobody reads fails at once (ENXIO), and then made to
@@ -28,57 +55,41 @@ FileHandle above_standard_streams(int file) {
 // with EAGAIN. Only a FIFO is not waited for: an open that would have to wait for something else (a
 // lease that another program holds) is made again, waiting, as the shell's > does.
 FileHandle open_for_writing(const char* path, int flags) {
+  if (!standard_descriptors_held()) {
+    return no_file;
+  }
   int file = open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC | flags, 0666);
   if (file < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
     file = open(path, O_WRONLY | O_CLOEXEC | flags, 0666);
-  } else if (file >= 0 && fcntl(file, F_SETFL, 0) != 0) {
+  } else if (file >= 0 && retried([file] { return fcntl(file, F_SETFL, 0); }) != 0) {
     int error = errno;
     close(file);
     errno = error;
     return no_file;
   }
-  return above_standard_streams(file);
+  return file;
 }
 
-// Removes a file that this open has just made, while it is still open: only when the name still
-// leads to that very file and nobody has written to it since.
-void take_back(int file, const char* path) {
-  struct stat named {};
-  struct stat opened {};
-  if (fstatat(AT_FDCWD, path, &named, AT_SYMLINK_NOFOLLOW) == 0 && fstat(file, &opened) == 0 &&
-      named.st_dev == opened.st_dev && named.st_ino == opened.st_ino && opened.st_size == 0) {
-    unlinkat(AT_FDCWD, path, 0);
-  }
-}
-
-// Makes the file under this very name: O_EXCL refuses a name that exists, a link that leads nowhere
-// among them, and a new file has no reader or lease to wait for. A file that gets no descriptor
-// above the standard streams is taken back.
+// Makes the file under this very name: O_EXCL refuses a name that exists, a link to nothing among
+// them, and a new file has no reader or lease to wait for.
 FileHandle create_exclusively(const char* path, KeptOpen& found) {
-  int file = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (file < 0) {
-    found = errno == EEXIST ? KeptOpen::existing : KeptOpen::failed;
+  if (!standard_descriptors_held()) {
+    found = KeptOpen::failed;
     return no_file;
   }
-  found = KeptOpen::created;
-  if (file >= first_free_descriptor) {
-    return file;
+  int file = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (file >= 0) {
+    found = KeptOpen::created;
+  } else {
+    found = errno == EEXIST ? KeptOpen::existing : KeptOpen::failed;
   }
-  int moved = fcntl(file, F_DUPFD_CLOEXEC, first_free_descriptor);
-  int error = errno;
-  if (moved < 0) {
-    take_back(file, path);
-    found = KeptOpen::failed;
-  }
-  close(file);
-  errno = error;
-  return moved;
+  return file;
 }
 
 // Whether the name, itself and not what it may lead to, is missing: then there is nothing to open.
 bool name_is_missing(const char* path, bool& is_link) {
   struct stat status {};
-  if (fstatat(AT_FDCWD, path, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (retried([&] { return fstatat(AT_FDCWD, path, &status, AT_SYMLINK_NOFOLLOW); }) != 0) {
     is_link = false;
     return errno == ENOENT;
   }
@@ -86,10 +97,14 @@ bool name_is_missing(const char* path, bool& is_link) {
   return false;
 }
 
+bool file_status(FileHandle file, struct stat& status) {
+  return retried([&] { return fstat(file, &status); }) == 0;
+}
+
 }  // namespace
 
 FileHandle file_open_read(const char* path) {
-  return above_standard_streams(open(path, O_RDONLY | O_CLOEXEC));
+  return standard_descriptors_held() ? open(path, O_RDONLY | O_CLOEXEC) : no_file;
 }
 
 FileHandle file_open_write(const char* path) { return open_for_writing(path, O_CREAT | O_TRUNC); }
@@ -110,7 +125,7 @@ FileHandle file_open_write_kept(const char* path, bool create, KeptOpen& found) 
   if (file != no_file) {
     found = KeptOpen::existing;
   } else if (errno == ENOENT) {
-    // A file that vanished meanwhile is nothing; a link that still leads nowhere is refused.
+    // A file that vanished meanwhile is nothing; a link that still leads to nothing is refused.
     found = is_link ? KeptOpen::link_to_nothing : KeptOpen::missing;
     errno = ENOENT;
   } else {
@@ -121,10 +136,10 @@ FileHandle file_open_write_kept(const char* path, bool create, KeptOpen& found) 
 
 bool file_empty(FileHandle file) {
   struct stat status {};
-  if (fstat(file, &status) != 0) {
+  if (!file_status(file, status)) {
     return false;
   }
-  return !S_ISREG(status.st_mode) || ftruncate(file, 0) == 0;
+  return !S_ISREG(status.st_mode) || retried([file] { return ftruncate(file, 0); }) == 0;
 }
 
 // Only a file on a disk (a regular file, or a disk itself) is flushed: what holds no bytes of its
@@ -132,10 +147,11 @@ bool file_empty(FileHandle file) {
 // from one kind of file and system to the next.
 bool file_sync(FileHandle file) {
   struct stat status {};
-  if (fstat(file, &status) != 0) {
+  if (!file_status(file, status)) {
     return false;
   }
-  return (!S_ISREG(status.st_mode) && !S_ISBLK(status.st_mode)) || fsync(file) == 0;
+  return (!S_ISREG(status.st_mode) && !S_ISBLK(status.st_mode)) ||
+         retried([file] { return fsync(file); }) == 0;
 }
 
 std::int64_t file_read(FileHandle file, unsigned char* bytes, std::size_t count) {
@@ -147,7 +163,7 @@ std::int64_t file_write(FileHandle file, const unsigned char* bytes, std::size_t
 }
 
 bool file_seek(FileHandle file, std::uint64_t offset) {
-  return lseek(file, static_cast<off_t>(offset), SEEK_SET) >= 0;
+  return retried([=] { return lseek(file, static_cast<off_t>(offset), SEEK_SET); }) >= 0;
 }
 
 // A failed close still releases the descriptor: it is not retried.
@@ -157,22 +173,24 @@ bool file_close(FileHandle file) { return close(file) == 0; }
 
 ZeroAllocation file_allocate_zeros(FileHandle file, std::uint64_t count) {
   struct stat status {};
-  if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
+  if (!file_status(file, status) || !S_ISREG(status.st_mode)) {
     return ZeroAllocation::unsupported;
   }
-  off_t start = lseek(file, 0, SEEK_CUR);
+  off_t start = retried([file] { return lseek(file, 0, SEEK_CUR); });
   // Mode 0 leaves existing bytes alone, so only an append can be done this way.
   if (start != status.st_size) {
     return ZeroAllocation::unsupported;
   }
   off_t length = static_cast<off_t>(count);
-  if (fallocate(file, 0, start, length) != 0) {
+  if (retried([=] { return fallocate(file, 0, start, length); }) != 0) {
     if (errno == EOPNOTSUPP || errno == ENOSYS) {
       return ZeroAllocation::unsupported;
     }
     return ZeroAllocation::failed;
   }
-  return lseek(file, start + length, SEEK_SET) >= 0 ? ZeroAllocation::done : ZeroAllocation::failed;
+  return retried([=] { return lseek(file, start + length, SEEK_SET); }) >= 0
+             ? ZeroAllocation::done
+             : ZeroAllocation::failed;
 }
 
 #else
@@ -193,18 +211,39 @@ FileIdentity identity_of(const struct stat& status) {
 
 }  // namespace
 
-bool file_identity(const char* path, FileIdentity& identity) {
+Look file_look(const char* path, FileIdentity& identity) {
   struct stat status {};
-  if (stat(path, &status) != 0) {
+  if (retried([&] { return stat(path, &status); }) == 0) {
+    identity = identity_of(status);
+    return Look::file;
+  }
+  // A name with nothing at its end (ENOTDIR: a link through a file as if it were a folder) is
+  // nothing, or a link to nothing; any other failure is a file that cannot be told.
+  if (errno != ENOENT && errno != ENOTDIR) {
+    return Look::failed;
+  }
+  if (retried([&] { return lstat(path, &status); }) != 0) {
+    return errno == ENOENT ? Look::nothing : Look::failed;
+  }
+  if (S_ISLNK(status.st_mode)) {
+    return Look::link_to_nothing;
+  }
+  errno = EAGAIN;  // the name was made between the two looks
+  return Look::failed;
+}
+
+bool file_link_target(const char* path, char* target, std::size_t size) {
+  ssize_t length = readlink(path, target, size);
+  if (length < 0 || static_cast<std::size_t>(length) >= size) {
     return false;
   }
-  identity = identity_of(status);
+  target[length] = '\0';
   return true;
 }
 
 bool file_handle_identity(FileHandle file, FileIdentity& identity) {
   struct stat status {};
-  if (fstat(file, &status) != 0) {
+  if (!file_status(file, status)) {
     return false;
   }
   identity = identity_of(status);

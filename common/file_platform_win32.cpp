@@ -105,7 +105,9 @@ bool identity_of(HANDLE file, FileIdentity& identity) {
 
 }  // namespace
 
-// The C runtime's descriptors: binary mode, shared like fopen's files.
+// The C runtime's descriptors: binary mode, shared like fopen's files. The runtime keeps
+// descriptors 0 to 2 for the standard streams even when the program has none, so no open takes
+// their place.
 FileHandle file_open_read(const char* path) {
   const wchar_t* name = wide_name(path);
   return name != nullptr ? _wopen(name, _O_RDONLY | _O_BINARY) : no_file;
@@ -120,7 +122,7 @@ FileHandle file_open_write(const char* path) {
 
 // Shared for deletion too, so that a file that this open made can be taken back (remove_open_file)
 // when it gets no descriptor. What is at the name is asked of the system step by step, as on POSIX:
-// CREATE_NEW refuses a name that exists, a link that leads nowhere among them, which OPEN_EXISTING
+// CREATE_NEW refuses a name that exists, a link to nothing among them, which OPEN_EXISTING
 // then cannot open. An oplock that another program holds is waited for by the open itself.
 FileHandle file_open_write_kept(const char* path, bool create, KeptOpen& found) {
   found = KeptOpen::failed;
@@ -141,7 +143,7 @@ FileHandle file_open_write_kept(const char* path, bool create, KeptOpen& found) 
     file = open(OPEN_EXISTING);
     found = KeptOpen::existing;
     if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND) {
-      // The attributes are the name's own: a link that leads nowhere still has them. A file that
+      // The attributes are the name's own: a link to nothing still has them. A file that
       // another program made there meanwhile counts as nothing until its turn comes.
       DWORD attributes = GetFileAttributesW(name);
       bool link =
@@ -204,22 +206,45 @@ ZeroAllocation file_allocate_zeros(FileHandle, std::uint64_t) {
   return ZeroAllocation::unsupported;
 }
 
-bool file_identity(const char* path, FileIdentity& identity) {
+Look file_look(const char* path, FileIdentity& identity) {
   // No access is asked for, only the file's attributes; reparse points (links) are followed, and
   // the backup flag lets a folder be opened too.
   const wchar_t* name = wide_name(path);
   if (name == nullptr) {
-    return false;
+    return Look::failed;
   }
   HANDLE file = CreateFileW(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    errno = errno_of(GetLastError());
-    return false;
+  if (file != INVALID_HANDLE_VALUE) {
+    bool known = identity_of(file, identity);
+    CloseHandle(file);
+    return known ? Look::file : Look::failed;
   }
-  bool known = identity_of(file, identity);
-  CloseHandle(file);
-  return known;
+  DWORD error = GetLastError();
+  errno = errno_of(error);
+  if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+    return Look::failed;
+  }
+  // The attributes are the name's own: a link to nothing still has them.
+  DWORD attributes = GetFileAttributesW(name);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    error = GetLastError();
+    errno = errno_of(error);
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Look::nothing
+                                                                          : Look::failed;
+  }
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    return Look::link_to_nothing;
+  }
+  errno = EAGAIN;  // the name was made between the two looks
+  return Look::failed;
+}
+
+// A link's target would be read through its reparse data, whose forms (absolute, relative, NT
+// paths, mount points) this program does not take apart: every link to nothing leads elsewhere.
+bool file_link_target(const char*, char*, std::size_t) {
+  errno = ENOSYS;
+  return false;
 }
 
 bool file_handle_identity(FileHandle file, FileIdentity& identity) {

@@ -47,18 +47,6 @@ class V2genTest : public ::testing::Test {
   }
 
   Contents inputs_and(const Contents& entries) const { return overlaid(v1_.files(), entries); }
-  // What a normal run leaves when the named output, a link that leads nowhere, is refused at its
-  // turn: it gives its turn to the later outputs of the same bytes, which it might have led to.
-  Contents refused_at_turn(const std::string& link) const {
-    Contents contents = written_before(link);
-    const Contents outputs = v1_.outputs();
-    for (const std::string& later : outputs_after(link)) {
-      if (outputs.at(later) == outputs.at(link)) {
-        contents[later] = outputs.at(later);
-      }
-    }
-    return contents;
-  }
   // The inputs and the outputs that a normal run writes before the named one.
   Contents written_before(const std::string& name) const {
     Contents contents = v1_.files();
@@ -232,7 +220,8 @@ TEST_F(V2genFaultTest, OutputsOnAFullDiskLeaveEveryOtherFileAsItWas) {
 }
 
 // An output that is, through some link, one of the files that v2gen reads would be emptied before
-// it is read. v2gen refuses it before the step creates anything, and every input stays whole.
+// it is read. v2gen refuses it before any output is begun, whichever step reads the input, and
+// every file stays as it was.
 TEST_F(V2genFaultTest, OutputThatIsAnInputThroughALinkIsRefused) {
   namespace fs = std::filesystem;
   auto link = [](const char* target, const char* name) {
@@ -244,16 +233,15 @@ TEST_F(V2genFaultTest, OutputThatIsAnInputThroughALinkIsRefused) {
   auto link_to = [&](const char* target) {
     return shown_link(target, v1_.files().count(target) > 0 ? v1_.files().at(target) : "<folder>");
   };
-  Contents after_first_step = inputs_and(subsystem_set());
   const Fault faults[] = {
       {"INITIATE.ROM is a hard link to INITIATE.BIN", hard_link("INITIATE.BIN", "INITIATE.ROM"),
-       overlaid(after_first_step, {{"INITIATE.ROM", v1_.initiator}})},
+       inputs_and({{"INITIATE.ROM", v1_.initiator}})},
       {"INITIATE.ROM links to INITIATE.BIN", link("INITIATE.BIN", "INITIATE.ROM"),
-       overlaid(after_first_step, {{"INITIATE.ROM", link_to("INITIATE.BIN")}})},
+       inputs_and({{"INITIATE.ROM", link_to("INITIATE.BIN")}})},
       {"INITIATE.ROM links to BOOT_BAS.ROM", link("BOOT_BAS.ROM", "INITIATE.ROM"),
-       overlaid(after_first_step, {{"INITIATE.ROM", link_to("BOOT_BAS.ROM")}})},
+       inputs_and({{"INITIATE.ROM", link_to("BOOT_BAS.ROM")}})},
       {"INITIATE.ROM is a hard link to BOOT_DOS.ROM", hard_link("BOOT_DOS.ROM", "INITIATE.ROM"),
-       overlaid(after_first_step, {{"INITIATE.ROM", v1_.dos_boot}})},
+       inputs_and({{"INITIATE.ROM", v1_.dos_boot}})},
       {"SUBSYSCG.ROM links to SUBSYS_C.ROM", link("SUBSYS_C.ROM", "SUBSYSCG.ROM"),
        inputs_and({{"SUBSYSCG.ROM", link_to("SUBSYS_C.ROM")}})},
       {"SUBSYS_A.ROM links to SUBSYS_C.ROM", link("SUBSYS_C.ROM", "SUBSYS_A.ROM"),
@@ -265,7 +253,7 @@ TEST_F(V2genFaultTest, OutputThatIsAnInputThroughALinkIsRefused) {
        inputs_and({{"SUBSYS_A.ROM", link_to("BOOT_DOS.ROM")}})},
       {"INITIATE.ROM links to SUBSYS_C.ROM, which the step before read",
        link("SUBSYS_C.ROM", "INITIATE.ROM"),
-       overlaid(after_first_step, {{"INITIATE.ROM", link_to("SUBSYS_C.ROM")}})},
+       inputs_and({{"INITIATE.ROM", link_to("SUBSYS_C.ROM")}})},
       {"SUBSYS_B.ROM links to SUBSYS_C.ROM through a link to the folder",
        [](const TempFolder& f) {
          make_symbolic_link(".", f / "here");
@@ -278,8 +266,8 @@ TEST_F(V2genFaultTest, OutputThatIsAnInputThroughALinkIsRefused) {
          fs::rename(f / "BOOT_DOS.ROM", f / "INITIATE.ROM");
          make_symbolic_link("INITIATE.ROM", f / "BOOT_DOS.ROM");
        },
-       overlaid(after_first_step, {{"BOOT_DOS.ROM", shown_link("INITIATE.ROM", v1_.dos_boot)},
-                                   {"INITIATE.ROM", v1_.dos_boot}})},
+       inputs_and({{"BOOT_DOS.ROM", shown_link("INITIATE.ROM", v1_.dos_boot)},
+                   {"INITIATE.ROM", v1_.dos_boot}})},
   };
   for (const Fault& fault : faults) {
     expect_failure(fault);
@@ -318,60 +306,112 @@ TEST_F(V2genFaultTest, OutputsThatAreOneFileAreRefused) {
 }
 
 // The contents, with a link named name whose target is missing, as folder_contents shows it.
-Contents with_link_that_leads_nowhere(Contents contents, const char* name, const char* target) {
-  const std::string shown = shown_link_that_leads_nowhere(target);
+Contents with_link_to_nothing(Contents contents, const char* name, const char* target) {
+  const std::string shown = shown_link_to_nothing(target);
   if (!shown.empty()) {
     contents[name] = shown;
   }
   return contents;
 }
 
-// v2gen never creates a file through a link that leads nowhere, as cp does not: in a folder that
-// others may write to, whoever planted the link would choose where the file goes.
-TEST_F(V2genFaultTest, LinkThatLeadsNowhereIsRefusedWhereverItLeads) {
+// v2gen never creates a file through a link to nothing, as cp does not: in a folder that others
+// may write to, whoever planted the link would choose where the file goes. Each is refused before
+// any output is begun; where a program cannot see such a link before a file is made through it
+// (Wine), at its turn, still with nothing made through it.
+TEST_F(V2genFaultTest, LinkToNothingIsRefusedWhereverItLeads) {
   auto dangling = [](const char* target, const char* name) {
     return [=](const TempFolder& f) {
       std::filesystem::remove(f / target);
-      make_link_that_leads_nowhere(target, f / name);
+      make_link_to_nothing(target, f / name);
     };
   };
   TempFolder elsewhere;
   const std::string planted = (elsewhere / "planted").string();
   auto planted_link = [&](const char* name) {
-    return [=](const TempFolder& f) { make_link_that_leads_nowhere(planted, f / name); };
+    return [=](const TempFolder& f) { make_link_to_nothing(planted, f / name); };
+  };
+  // What is left: the files as they were where the link is seen at once, else what the run wrote
+  // before the link's turn.
+  auto refused = [&](const char* name, const char* target, const char* missing = nullptr) {
+    Contents contents = links_to_nothing_are_seen() ? v1_.files() : written_before(name);
+    if (missing != nullptr) {
+      contents.erase(missing);
+    }
+    return with_link_to_nothing(contents, name, target);
   };
   const Fault faults[] = {
       {"SUBSYSCG.ROM links to a missing file in another folder", planted_link("SUBSYSCG.ROM"),
-       with_link_that_leads_nowhere(v1_.files(), "SUBSYSCG.ROM", planted.c_str())},
-      // An output of the same bytes is missing, which the link might have led to once made: the
-      // link is refused at its turn, after the outputs of its bytes.
+       refused("SUBSYSCG.ROM", planted.c_str())},
       {"SUBSYS_B.ROM links to a missing file in another folder", planted_link("SUBSYS_B.ROM"),
-       with_link_that_leads_nowhere(refused_at_turn("SUBSYS_B.ROM"), "SUBSYS_B.ROM",
-                                    planted.c_str())},
+       refused("SUBSYS_B.ROM", planted.c_str())},
       {"INITIATE.ROM links to a missing file in another folder", planted_link("INITIATE.ROM"),
-       with_link_that_leads_nowhere(inputs_and(subsystem_set()), "INITIATE.ROM", planted.c_str())},
+       refused("INITIATE.ROM", planted.c_str())},
       {"SUBSYS_B.ROM links to INITIATE.BIN, which is missing",
        dangling("INITIATE.BIN", "SUBSYS_B.ROM"),
-       [&] {
-         Contents contents = refused_at_turn("SUBSYS_B.ROM");
-         contents.erase("INITIATE.BIN");
-         return with_link_that_leads_nowhere(contents, "SUBSYS_B.ROM", "INITIATE.BIN");
-       }()},
+       refused("SUBSYS_B.ROM", "INITIATE.BIN", "INITIATE.BIN")},
       {"SUBSYSCG.ROM links to SUBSYS_A.ROM, which is missing",
-       dangling("SUBSYS_A.ROM", "SUBSYSCG.ROM"),
-       with_link_that_leads_nowhere(v1_.files(), "SUBSYSCG.ROM", "SUBSYS_A.ROM")},
-      // No output is made before its turn, so the link leads to SUBSYSCG.ROM once the first step
-      // has made it, and is refused as that file.
+       dangling("SUBSYS_A.ROM", "SUBSYSCG.ROM"), refused("SUBSYSCG.ROM", "SUBSYS_A.ROM")},
+      // SUBSYSCG.ROM holds other bytes: the link is no output of SUBSYS_A.ROM's bytes.
+      {"SUBSYS_A.ROM links to SUBSYSCG.ROM, which is missing, with no SUBSYS_B.ROM",
+       dangling("SUBSYSCG.ROM", "SUBSYS_A.ROM"), refused("SUBSYS_A.ROM", "SUBSYSCG.ROM")},
+      {"SUBSYS_A.ROM and SUBSYS_B.ROM link to each other",
+       [](const TempFolder& f) {
+         make_link_to_nothing("SUBSYS_B.ROM", f / "SUBSYS_A.ROM");
+         make_link_to_nothing("SUBSYS_A.ROM", f / "SUBSYS_B.ROM");
+       },
+       with_link_to_nothing(refused("SUBSYS_A.ROM", "SUBSYS_B.ROM"), "SUBSYS_B.ROM",
+                            "SUBSYS_A.ROM")},
+      // Where the link is not seen, the first step makes SUBSYSCG.ROM, the link then leads to it,
+      // and is refused as that file.
       {"INITIATE.ROM links to SUBSYSCG.ROM, which is missing",
        dangling("SUBSYSCG.ROM", "INITIATE.ROM"),
-       overlaid(
-           v1_.with_subsystem_set(),
-           {{"INITIATE.ROM", shown_link("SUBSYSCG.ROM", expected_character_image(v1_.subsys_c))}})},
+       links_to_nothing_are_seen()
+           ? with_link_to_nothing(v1_.files(), "INITIATE.ROM", "SUBSYSCG.ROM")
+           : overlaid(v1_.with_subsystem_set(),
+                      {{"INITIATE.ROM",
+                        shown_link("SUBSYSCG.ROM", expected_character_image(v1_.subsys_c))}})},
   };
   for (const Fault& fault : faults) {
     expect_failure(fault);
   }
   EXPECT_TRUE(folder_holds(elsewhere.path(), {})) << "nothing made at a link's far end";
+}
+
+// An input that leads through a link to an output that the run makes would be read after that
+// output was written, and INITIATE.ROM built from the wrong bytes: refused, in either mode, and
+// an INITIATE.ROM of an earlier run stays as it was.
+TEST_F(V2genTest, InputThatLeadsToAnOutputNotMadeYetIsRefused) {
+  struct Case {
+    const char* input;
+    const char* output;
+    std::vector<std::string> arguments;
+  };
+  const Case cases[] = {
+      {"INITIATE.BIN", "SUBSYS_B.ROM", {}},
+      {"INITIATE.BIN", "SUBSYSCG.ROM", {"-compatiblerom"}},
+  };
+  const std::string earlier = "an INITIATE.ROM of an earlier run";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.input) + " links to " + c.output + ", which is missing" +
+                 (c.arguments.empty() ? "" : ", compatible mode"));
+    TempFolder case_folder;
+    v1_.write_to(case_folder.path());
+    std::filesystem::remove(case_folder / c.input);
+    make_link_to_nothing(c.output, case_folder / c.input);
+    write_file(case_folder / "INITIATE.ROM", earlier);
+
+    ProcessResult result = run_process(V2GEN_PROGRAM, c.arguments, case_folder.path());
+
+    EXPECT_EQ(result.out, (c.arguments.empty() ? "" : mode_line) + banner + failure_line);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(read_file(case_folder / "INITIATE.ROM"), earlier);
+    if (links_to_nothing_are_seen()) {
+      Contents contents = inputs_and({{"INITIATE.ROM", earlier}});
+      contents.erase(c.input);
+      EXPECT_TRUE(
+          folder_holds(case_folder.path(), with_link_to_nothing(contents, c.input, c.output)));
+    }
+  }
 }
 
 // Links between SUBSYS_A.ROM and SUBSYS_B.ROM, or to an input that the mode does not write, are
@@ -399,16 +439,24 @@ TEST_F(V2genTest, LinksThatTouchNoInputWork) {
   EXPECT_TRUE(folder_holds(folder_.path(), contents));
 }
 
-// The one link that leads nowhere that v2gen follows: one of SUBSYS_A.ROM and SUBSYS_B.ROM to the
-// other, which the run then makes, since both get the same bytes.
-TEST_F(V2genTest, SubsysAAndBThroughALinkThatLeadsNowhereToEachOtherWork) {
+// The one link to nothing that v2gen writes through: one of SUBSYS_A.ROM and SUBSYS_B.ROM to the
+// other, which the run makes, since both get the same bytes. Where a link's target is not read
+// (Windows), it is refused like any other.
+TEST_F(V2genTest, SubsysAAndBThroughALinkToNothingToEachOtherWork) {
   for (auto [link, target] :
-       {std::pair{"SUBSYS_B.ROM", "SUBSYS_A.ROM"}, std::pair{"SUBSYS_A.ROM", "SUBSYS_B.ROM"}}) {
+       {std::pair{"SUBSYS_B.ROM", "SUBSYS_A.ROM"}, std::pair{"SUBSYS_A.ROM", "SUBSYS_B.ROM"},
+        std::pair{"SUBSYS_A.ROM", "./SUBSYS_B.ROM"}}) {
     SCOPED_TRACE(std::string(link) + " links to " + target + ", which is missing");
     TempFolder case_folder;
     v1_.write_to(case_folder.path());
-    make_link_that_leads_nowhere(target, case_folder / link);
+    make_link_to_nothing(target, case_folder / link);
     ProcessResult result = run_process(V2GEN_PROGRAM, {}, case_folder.path());
+    if (!links_to_nothing_are_seen()) {
+      EXPECT_EQ(result.out, banner + failure_line);
+      EXPECT_EQ(result.status, 1);
+      EXPECT_TRUE(folder_holds(case_folder.path(), written_before(link)));
+      continue;
+    }
     EXPECT_EQ(result.out, banner + success_line);
     EXPECT_EQ(result.status, 0);
     Contents contents = everything();

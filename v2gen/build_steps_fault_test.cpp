@@ -3,6 +3,7 @@
 // once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
@@ -270,6 +271,131 @@ TEST(BuildStepsFaults, InitiatorOfTwoGibibytesAndMoreIsCopiedWhole) {
                              std::string(1022, '\0') + std::string("\x60\x00", 2);
     EXPECT_TRUE(same_bytes(files.bytes_at("INITIATE.ROM", length, 4096), tail));
     EXPECT_TRUE(same_bytes(files.bytes_at("INITIATE.ROM", length - 16, 16), std::string(16, '\0')));
+  }
+}
+
+// A run as v2gen makes it: no step begins unless the run may.
+bool run_whole(bool compatible) {
+  return may_begin_run(compatible) && build_subsystem_images(compatible) && build_initiator_image();
+}
+
+// The files of the run, as they were before it.
+void expect_untouched(const FakeFileSystem& files, const Contents& before, Mode mode) {
+  for (const auto& [name, bytes] : before) {
+    ASSERT_TRUE(files.exists(name)) << name;
+    EXPECT_EQ(files.bytes(name), bytes) << name;
+  }
+  for (const std::string& output : output_names(mode)) {
+    EXPECT_TRUE(before.count(output) > 0 || !files.exists(output)) << output << " was made";
+  }
+}
+
+// A file that cannot be looked at might be any file of the run: a failed look is no missing file,
+// whatever made it fail, and the run is refused before any output is begun. Here an output of the
+// run is a hard link to the input that the look misses.
+TEST(BuildStepsFaults, AFailedLookAtAnyFileOfTheRunRefusesItBeforeAnyOutputIsBegun) {
+  for (Mode mode : {Mode::normal, Mode::compatible}) {
+    for (const std::string& name : run_names(mode)) {
+      for (int error : {EIO, EACCES, ENOMEM}) {
+        SCOPED_TRACE(name + " cannot be looked at: " + std::strerror(error) +
+                     (mode == Mode::compatible ? ", compatible mode" : ""));
+        FakeFileSystem files;
+        add_inputs(files, {{FileCall::look, name, 1, error}});
+        const std::vector<std::string> inputs = input_names();
+        if (std::find(inputs.begin(), inputs.end(), name) != inputs.end()) {
+          files.link("SUBSYSCG.ROM", name);
+        }
+        Contents before;
+        for (const std::string& file : run_names(mode)) {
+          if (files.exists(file)) {
+            before[file] = files.bytes(file);
+          }
+        }
+        EXPECT_FALSE(run_whole(mode == Mode::compatible));
+        expect_untouched(files, before, mode);
+        EXPECT_EQ(files.open_files(), 0u);
+      }
+    }
+  }
+}
+
+// An input that leads through a link to an output that the run is to make would be read after
+// that output was written: it is refused before the run begins, in either mode, and a good
+// INITIATE.ROM of an earlier run stays as it was.
+TEST(BuildStepsFaults, AnInputThatLeadsToAnOutputNotMadeYetIsRefused) {
+  struct Case {
+    const char* input;
+    const char* output;
+    Mode mode;
+  };
+  const Case cases[] = {
+      {"INITIATE.BIN", "SUBSYS_B.ROM", Mode::normal},
+      {"INITIATE.BIN", "SUBSYSCG.ROM", Mode::compatible},
+      {"BOOT_BAS.ROM", "SUBSYS_A.ROM", Mode::normal},
+      {"BOOT_DOS.ROM", "INITIATE.ROM", Mode::compatible},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.input) + " links to " + c.output + ", which is missing" +
+                 (c.mode == Mode::compatible ? ", compatible mode" : ""));
+    FakeFileSystem files;
+    add_inputs(files);
+    Contents before = {{"SUBSYS_C.ROM", files.bytes("SUBSYS_C.ROM")}};
+    if (std::string(c.output) != "INITIATE.ROM") {
+      files.add_file("INITIATE.ROM", "a good INITIATE.ROM");
+      before["INITIATE.ROM"] = "a good INITIATE.ROM";
+    }
+    files.symlink(c.input, c.output);
+    EXPECT_FALSE(run_whole(c.mode == Mode::compatible));
+    expect_untouched(files, before, c.mode);
+  }
+}
+
+// A symbolic link to nothing at an output is refused before the run begins, wherever it leads,
+// but for a link to the plain name of another output of the same bytes that is missing: it is
+// then that output, made at its own turn.
+TEST(BuildStepsFaults, ALinkToNothingAtAnOutputIsRefusedUnlessItIsAnOutputOfItsBytes) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, const char*>> links;  // name, target
+    bool works;
+  };
+  const Case cases[] = {
+      {"SUBSYS_A.ROM to SUBSYSCG.ROM", {{"SUBSYS_A.ROM", "SUBSYSCG.ROM"}}, false},
+      {"SUBSYS_B.ROM to SUBSYSCG.ROM", {{"SUBSYS_B.ROM", "SUBSYSCG.ROM"}}, false},
+      {"SUBSYS_B.ROM to another folder", {{"SUBSYS_B.ROM", "/elsewhere/SUBSYS_A.ROM"}}, false},
+      {"SUBSYS_B.ROM to INITIATE.ROM", {{"SUBSYS_B.ROM", "INITIATE.ROM"}}, false},
+      {"INITIATE.ROM to SUBSYSCG.ROM", {{"INITIATE.ROM", "SUBSYSCG.ROM"}}, false},
+      {"SUBSYSCG.ROM to nowhere", {{"SUBSYSCG.ROM", "NOWHERE"}}, false},
+      {"SUBSYS_A.ROM and SUBSYS_B.ROM to each other",
+       {{"SUBSYS_A.ROM", "SUBSYS_B.ROM"}, {"SUBSYS_B.ROM", "SUBSYS_A.ROM"}},
+       false},
+      {"SUBSYS_A.ROM to SUBSYS_B.ROM, a link to nothing",
+       {{"SUBSYS_A.ROM", "SUBSYS_B.ROM"}, {"SUBSYS_B.ROM", "NOWHERE"}},
+       false},
+      {"SUBSYS_A.ROM to SUBSYS_B.ROM", {{"SUBSYS_A.ROM", "SUBSYS_B.ROM"}}, true},
+      {"SUBSYS_B.ROM to ./SUBSYS_A.ROM", {{"SUBSYS_B.ROM", "./SUBSYS_A.ROM"}}, true},
+  };
+  const Contents outputs = V1Inputs().outputs();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeFileSystem files;
+    add_inputs(files);
+    for (const auto& [name, target] : c.links) {
+      files.symlink(name, target);
+    }
+    Contents before = {{"SUBSYS_C.ROM", files.bytes("SUBSYS_C.ROM")}};
+    if (!c.works) {
+      EXPECT_FALSE(run_whole(false));
+      expect_untouched(files, before, Mode::normal);
+      continue;
+    }
+    EXPECT_TRUE(run_whole(false));
+    for (const auto& [name, bytes] : outputs) {
+      FileIdentity unused{};
+      ASSERT_EQ(file_look(name.c_str(), unused), Look::file) << name;
+    }
+    const std::string made = c.links.front().second;
+    EXPECT_EQ(files.bytes(made.substr(made.rfind('/') + 1)), outputs.at("SUBSYS_A.ROM"));
   }
 }
 

@@ -104,34 +104,57 @@ TEST_F(BuildStepsTest, SubsystemStepFailsWhenAnOutputIsNotWrittenInFull) {
   }
 }
 
-// Links that lead nowhere among outputs of one image of which one is missing: each may lead to the
-// missing one and hands its turn on to it; once that is made, what still leads nowhere is refused,
-// never followed, and no two such links hand the turn to each other for ever.
-TEST_F(BuildStepsTest, LinksThatLeadNowhereAmongOutputsOfOneImageAreRefusedAfterTheMissingOne) {
+// Links to nothing among three outputs of one image: a link to the name of one of them that is
+// missing is that output, which is made once, at its turn; a link to another link to nothing, or
+// to anything else, is refused before a file is made.
+TEST_F(BuildStepsTest, LinksToNothingAmongOutputsOfOneImageAreThatOutputOrRefused) {
+  if (!links_to_nothing_are_seen()) {
+    GTEST_SKIP() << "a link to nothing is not seen here before a file is made through it";
+  }
   static constexpr RunFile table[] = {
       {"A.ROM", Step::subsystem, Use::write, Holds::program_image},
       {"B.ROM", Step::subsystem, Use::write, Holds::program_image},
       {"C.ROM", Step::subsystem, Use::write, Holds::program_image},
   };
-  make_link_that_leads_nowhere("NOWHERE1", folder_ / "A.ROM");
-  make_link_that_leads_nowhere("NOWHERE2", folder_ / "B.ROM");
-  StepFiles files(table, std::size(table), Step::subsystem, false);
-  ASSERT_TRUE(open_step_files(files));
-  Stream first = begin_output(files, 0);
-  ASSERT_TRUE(first);
-  EXPECT_STREQ(table[output_row(files, 0)].name, "C.ROM");
-  EXPECT_TRUE(close_stream(std::move(first)));
-  EXPECT_FALSE(begin_output(files, 1));
-  EXPECT_FALSE(begin_output(files, 2));
-  EXPECT_FALSE(all_outputs_begun(files));
-  Contents expected = {{"C.ROM", ""}};
-  for (const auto& [link, target] : {std::pair{"A.ROM", "NOWHERE1"}, {"B.ROM", "NOWHERE2"}}) {
-    const std::string shown = shown_link_that_leads_nowhere(target);
-    if (!shown.empty()) {
-      expected[link] = shown;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, const char*>> links;  // name, target
+    bool works;
+  };
+  const Case cases[] = {
+      {"A.ROM and B.ROM to C.ROM", {{"A.ROM", "C.ROM"}, {"B.ROM", "C.ROM"}}, true},
+      {"A.ROM to B.ROM to C.ROM", {{"A.ROM", "B.ROM"}, {"B.ROM", "C.ROM"}}, false},
+      {"A.ROM to B.ROM and back", {{"A.ROM", "B.ROM"}, {"B.ROM", "A.ROM"}}, false},
+      {"A.ROM to B.ROM, B.ROM to elsewhere", {{"A.ROM", "B.ROM"}, {"B.ROM", "NOWHERE"}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : folder_names(".")) {
+      std::filesystem::remove(name);
     }
+    Contents links;
+    for (const auto& [name, target] : c.links) {
+      make_link_to_nothing(target, folder_ / name);
+      links[name] = shown_link_to_nothing(target);
+    }
+    ASSERT_EQ(step_files_stand_apart(table, std::size(table), Step::subsystem, false), c.works);
+    StepFiles files(table, std::size(table), Step::subsystem, false);
+    ASSERT_EQ(open_step_files(files), c.works);
+    if (!c.works) {
+      EXPECT_TRUE(folder_holds(".", links));
+      continue;
+    }
+    ASSERT_EQ(files.turn_count, 1u);
+    EXPECT_STREQ(table[output_row(files, 0)].name, "C.ROM");
+    EXPECT_FALSE(all_outputs_begun(files));
+    Stream made = begin_output(files, 0);
+    ASSERT_TRUE(made);
+    write_byte(*made, 7);
+    EXPECT_TRUE(close_stream(std::move(made)));
+    EXPECT_TRUE(all_outputs_begun(files));
+    EXPECT_EQ(read_file("A.ROM"), "\x07");
+    EXPECT_EQ(read_file("B.ROM"), "\x07");
   }
-  EXPECT_TRUE(folder_holds(".", expected));
 }
 
 TEST_F(BuildStepsTest, InitiatorImageFollowsTheLayoutForEverySourceLength) {

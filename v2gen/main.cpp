@@ -10,9 +10,10 @@
 // argument; every other command line gives the normal mode, silently.
 //
 // An output that is, through any link, one of the inputs (it would be emptied before it is read) or
-// another output (it would end up with the other's bytes) is refused before the step writes
-// anything (a link that leads nowhere, at the latest before it is written itself); only outputs
-// whose bytes are the same may be one file.
+// another output (it would end up with the other's bytes) is refused before any output is begun;
+// only outputs whose bytes are the same may be one file. So is a symbolic link to nothing at an
+// output (but for one of SUBSYS_A.ROM and SUBSYS_B.ROM to the other) or at an input, and a file of
+// the run that cannot be looked at.
 //
 // Exit status: 0 after "Succeed to generate V2 files!", 1 after "Error!", -1 when standard output
 // refused the success line. Everything goes to standard output; nothing to standard error. The
@@ -60,7 +61,8 @@ int run(int argc, char* argv[]) {
   }
   print_banner();
 
-  if (!build_subsystem_images(compatible) || !build_initiator_image()) {
+  if (!may_begin_run(compatible) || !build_subsystem_images(compatible) ||
+      !build_initiator_image()) {
     print_line(stdout, failure_line);
     return status_error;
   }

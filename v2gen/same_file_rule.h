@@ -2,7 +2,7 @@
 // be emptied before the input is read, as cp refuses to do; one that is the same file as another
 // output would end up holding the other's bytes. So an output may be no other file of the run but
 // one that holds the very same bytes. Files are told apart by what they are, through every link
-// (file_identity); the rule works on what was seen of each file alone.
+// (file_look); the rule works on what was seen of each file alone.
 #pragma once
 
 #include <cstddef>
@@ -11,17 +11,18 @@
 #include "run_file.h"
 
 enum class Seen {
-  missing,  // no file by that name: none of the others
-  told,     // its identity is known
-  untold,   // a file that is there, but that cannot be told from any other
+  missing,       // no file by that name: none of the others
+  identified,    // its identity is known
+  unidentified,  // a file that is or may be there, but that cannot be told from any other
 };
 
 struct SeenFile {
   Seen seen;
-  FileIdentity identity;  // when told
+  FileIdentity identity;  // when identified
   Holds holds;
 };
 
-// Whether the file at output may be written: it is missing, or told and the same file as none of
-// the others but those that hold the same bytes. A file that cannot be told might be any of them.
+// Whether the file at output may be written: it is missing, or identified and the same file as
+// none of the others but those that hold the same bytes. A file that cannot be identified might be
+// any of them.
 bool stands_apart(const SeenFile* files, std::size_t count, std::size_t output);

@@ -12,9 +12,11 @@ constexpr FileIdentity file_b{1, 0, 11};
 constexpr FileIdentity file_a_elsewhere{2, 0, 10};  // the same index on another volume
 constexpr FileIdentity file_a_wide{1, 1, 10};       // the same low half of a 128-bit id
 
-SeenFile told(FileIdentity identity, Holds holds) { return {Seen::told, identity, holds}; }
+SeenFile identified(FileIdentity identity, Holds holds) {
+  return {Seen::identified, identity, holds};
+}
 SeenFile missing(Holds holds) { return {Seen::missing, {}, holds}; }
-SeenFile untold(Holds holds) { return {Seen::untold, {}, holds}; }
+SeenFile unidentified(Holds holds) { return {Seen::unidentified, {}, holds}; }
 
 TEST(SameFileRule, AnOutputMayBeNoOtherFileButOneOfTheSameBytes) {
   struct Case {
@@ -24,49 +26,51 @@ TEST(SameFileRule, AnOutputMayBeNoOtherFileButOneOfTheSameBytes) {
   };
   const Case cases[] = {
       {"a missing output",
-       {missing(Holds::character_image), told(file_a, Holds::subsystem_source)},
+       {missing(Holds::character_image), identified(file_a, Holds::subsystem_source)},
        true},
       {"a missing output beside another missing one",
        {missing(Holds::program_image), missing(Holds::character_image)},
        true},
       {"an output of a file of its own",
-       {told(file_b, Holds::character_image), told(file_a, Holds::subsystem_source)},
+       {identified(file_b, Holds::character_image), identified(file_a, Holds::subsystem_source)},
        true},
       {"an output that is the input",
-       {told(file_a, Holds::character_image), told(file_a, Holds::subsystem_source)},
+       {identified(file_a, Holds::character_image), identified(file_a, Holds::subsystem_source)},
        false},
       {"an output that is an input of another step",
-       {told(file_a, Holds::program_image), told(file_b, Holds::subsystem_source),
-        told(file_a, Holds::dos_boot_source)},
+       {identified(file_a, Holds::program_image), identified(file_b, Holds::subsystem_source),
+        identified(file_a, Holds::dos_boot_source)},
        false},
       {"an output that is an output of another image",
-       {told(file_a, Holds::initiator_image), told(file_a, Holds::character_image)},
+       {identified(file_a, Holds::initiator_image), identified(file_a, Holds::character_image)},
        false},
       {"two outputs of the same image",
-       {told(file_a, Holds::program_image), told(file_a, Holds::program_image)},
+       {identified(file_a, Holds::program_image), identified(file_a, Holds::program_image)},
        true},
       {"three outputs of the same image, one more beside them",
-       {told(file_a, Holds::program_image), told(file_a, Holds::program_image),
-        told(file_a, Holds::program_image), told(file_b, Holds::character_image)},
+       {identified(file_a, Holds::program_image), identified(file_a, Holds::program_image),
+        identified(file_a, Holds::program_image), identified(file_b, Holds::character_image)},
        true},
       {"outputs of the same image, and an input among them",
-       {told(file_a, Holds::program_image), told(file_a, Holds::program_image),
-        told(file_a, Holds::subsystem_source)},
+       {identified(file_a, Holds::program_image), identified(file_a, Holds::program_image),
+        identified(file_a, Holds::subsystem_source)},
        false},
       {"the same index on another volume",
-       {told(file_a, Holds::character_image), told(file_a_elsewhere, Holds::subsystem_source)},
+       {identified(file_a, Holds::character_image),
+        identified(file_a_elsewhere, Holds::subsystem_source)},
        true},
       {"the same low half of another 128-bit id",
-       {told(file_a, Holds::character_image), told(file_a_wide, Holds::subsystem_source)},
+       {identified(file_a, Holds::character_image),
+        identified(file_a_wide, Holds::subsystem_source)},
        true},
       {"an output that cannot be told",
-       {untold(Holds::character_image), told(file_a, Holds::subsystem_source)},
+       {unidentified(Holds::character_image), identified(file_a, Holds::subsystem_source)},
        false},
       {"an input that cannot be told",
-       {told(file_a, Holds::character_image), untold(Holds::subsystem_source)},
+       {identified(file_a, Holds::character_image), unidentified(Holds::subsystem_source)},
        false},
       {"a missing input is none of the files",
-       {told(file_a, Holds::character_image), missing(Holds::initiator_source)},
+       {identified(file_a, Holds::character_image), missing(Holds::initiator_source)},
        true},
   };
   for (const Case& c : cases) {

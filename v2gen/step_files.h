@@ -1,16 +1,31 @@
-// The files of one step of a run, by row of the run's table (run_file.h), while the step works.
+// The files of a run, by row of the run's table (run_file.h).
 //
-// open_step_files opens the step's inputs and those of its outputs that are there, keeping their
-// bytes, and holds each output to the same-file rule (same_file_rule.h) against every file of the
-// run, before the step writes anything. An output that is not there is made only when its turn
-// comes (begin_output), so that a run that stops at any moment leaves no file that it had not begun
-// to write, and nothing that another run wrote meanwhile is taken back.
+// Each step holds its outputs to the same-file rule (same_file_rule.h) against every file of the
+// run in the step's mode, inputs included, and its inputs against the outputs of the other steps:
+// an input that is an output would be read after it was written. Before the run begins any output,
+// step_files_stand_apart applies each step's rule to a look at every name, so that what will be
+// refused is refused before a file is changed or made. Then, step by step, open_step_files opens
+// the step's inputs and those of its outputs that are there, keeping their bytes, and applies the
+// rule again to the open files, since any of them may have changed meanwhile. An output that is not
+// there is made only when its turn comes (begin_output), so that a run that stops at any moment
+// leaves no file that it had not begun to write, and nothing that another run wrote meanwhile is
+// taken back.
+//
+// A symbolic link to nothing at an output is refused, as cp refuses one: what it would create could
+// be anywhere that whoever planted it chose. Only one is the output whose name it holds: a link at
+// one output to the name of another of the same bytes in the same folder, which is missing and is
+// made at its own turn (SUBSYS_A.ROM and SUBSYS_B.ROM). A link to nothing at an input may lead to
+// an output that the run is to make, and is refused too.
 #pragma once
 
 #include <cstddef>
 
 #include "byte_stream.h"
 #include "run_file.h"
+
+// Whether the step's outputs may be written and its inputs read, from a look at every file of the
+// run in that mode: what open_step_files will refuse, unless a file changes meanwhile.
+bool step_files_stand_apart(const RunFile* table, std::size_t size, Step step, bool compatible);
 
 struct StepFiles {
   const RunFile* run;
@@ -19,10 +34,10 @@ struct StepFiles {
   bool compatible;
   Stream streams[max_run_files];  // by row
   bool begun[max_run_files];      // outputs handed over by begin_output
-  bool dangling[max_run_files];   // outputs seen as links that lead nowhere
-  // The step's outputs in the order in which they are begun: that of the table, but for a link
-  // that leads nowhere, which gives its turn to a later output of the same bytes that it may lead
-  // to, once made.
+  // For an output that is a link to another output of its bytes, that output's row; its own row
+  // otherwise. Such an output has no turn: it is written as the output that it leads to.
+  std::size_t written_as[max_run_files];
+  // The step's outputs that have a turn, in the order of the table.
   std::size_t turns[max_run_files];
   std::size_t turn_count;
 
@@ -32,15 +47,15 @@ struct StepFiles {
         step(which),
         compatible(compatible_mode),
         begun(),
-        dangling(),
+        written_as(),
         turns(),
         turn_count(0) {}
 };
 
-// False when an input cannot be opened, when an output is a file of the run that it must not be or
-// cannot be told apart from them, or when an output is a symbolic link that leads nowhere and no
-// output of the same bytes is missing (which it might lead to): then no file has been changed or
-// made. An output that cannot be opened is no refusal: it fails the step at its turn.
+// False when an input cannot be opened, or when an output is a file of the run that it must not be
+// or cannot be told apart from them, or a link to nothing that is not the output whose name it
+// holds: then no file has been changed or made. An output that cannot be opened is no refusal: it
+// fails the step at its turn.
 bool open_step_files(StepFiles& files);
 
 // The step's input that holds the source.
@@ -58,11 +73,11 @@ bool writes(const StepFiles& files, Holds image);
 // is refused.
 Stream begin_output(StepFiles& files, std::size_t turn);
 
-// The row of the output whose turn it is, once begin_output has begun it.
+// The row of the output whose turn it is.
 inline std::size_t output_row(const StepFiles& files, std::size_t turn) {
   return files.turns[turn];
 }
 
-// Whether every output of the step has been begun: a step that ends with one never begun must not
-// report success.
+// Whether every output of the step has been begun, itself or as the output that it leads to: a
+// step that ends with one never begun must not report success.
 bool all_outputs_begun(const StepFiles& files);

@@ -194,17 +194,26 @@ FakeFileSystem::Handle& FakeFileSystem::handle(FileHandle file) {
   return found->second;
 }
 
+std::string FakeFileSystem::resolved(const std::string& path) const {
+  auto link = links_.find(path);
+  if (link == links_.end()) {
+    return path;
+  }
+  const std::string& target = link->second;
+  return target.compare(0, 2, "./") == 0 ? target.substr(2) : target;
+}
+
 FileHandle FakeFileSystem::open(const char* path, bool for_writing) {
   if (faulted(next_call(FileCall::open, path))) {
     return no_file;
   }
-  auto found = files_.find(path);
+  auto found = files_.find(resolved(path));
   if (found == files_.end()) {
     if (!for_writing) {
       errno = ENOENT;
       return no_file;
     }
-    found = files_.emplace(path, std::make_shared<File>()).first;
+    found = files_.emplace(resolved(path), std::make_shared<File>()).first;
   } else if (for_writing) {
     *found->second = File{};
   }
@@ -222,8 +231,13 @@ FileHandle FakeFileSystem::open_kept(const char* path, bool create, KeptOpen& fo
   if (faulted(next_call(FileCall::open, path))) {
     return no_file;
   }
-  auto file = files_.find(path);
+  auto file = files_.find(resolved(path));
   found = KeptOpen::existing;
+  if (file == files_.end() && links_.count(path) > 0) {
+    found = KeptOpen::link_to_nothing;
+    errno = ENOENT;
+    return no_file;
+  }
   if (file == files_.end()) {
     if (!create) {
       found = KeptOpen::missing;
@@ -318,13 +332,26 @@ ZeroAllocation FakeFileSystem::allocate_zeros(FileHandle file, std::uint64_t cou
   return ZeroAllocation::done;
 }
 
-bool FakeFileSystem::identity(const char* path, FileIdentity& identity) const {
-  auto found = files_.find(path);
+Look FakeFileSystem::look(const char* path, FileIdentity& identity) {
+  if (faulted(next_call(FileCall::look, path))) {
+    return Look::failed;
+  }
+  auto found = files_.find(resolved(path));
   if (found == files_.end()) {
     errno = ENOENT;
-    return false;
+    return links_.count(path) > 0 ? Look::link_to_nothing : Look::nothing;
   }
   identity = {1, 0, reinterpret_cast<std::uintptr_t>(found->second.get())};
+  return Look::file;
+}
+
+bool FakeFileSystem::link_target(const char* path, char* target, std::size_t size) const {
+  auto link = links_.find(path);
+  if (link == links_.end() || link->second.size() >= size) {
+    errno = EINVAL;
+    return false;
+  }
+  std::memcpy(target, link->second.c_str(), link->second.size() + 1);
   return true;
 }
 
@@ -358,8 +385,12 @@ ZeroAllocation file_allocate_zeros(FileHandle file, std::uint64_t count) {
   return FakeFileSystem::installed().allocate_zeros(file, count);
 }
 
-bool file_identity(const char* path, FileIdentity& identity) {
-  return FakeFileSystem::installed().identity(path, identity);
+Look file_look(const char* path, FileIdentity& identity) {
+  return FakeFileSystem::installed().look(path, identity);
+}
+
+bool file_link_target(const char* path, char* target, std::size_t size) {
+  return FakeFileSystem::installed().link_target(path, target, size);
 }
 
 FileHandle file_open_write_kept(const char* path, bool create, KeptOpen& found) {

@@ -20,7 +20,7 @@
 
 #include "file_platform.h"
 
-enum class FileCall { open, read, write, close, allocate, empty, sync, seek, identify };
+enum class FileCall { open, read, write, close, allocate, empty, sync, seek, identify, look };
 
 struct InjectedFault {
   FileCall call;
@@ -60,6 +60,8 @@ class FakeFileSystem {
   void link(const std::string& path, const std::string& target) {
     files_[path] = files_.at(target);
   }
+  // Makes a symbolic link named path whose target is the name target, there or not.
+  void symlink(const std::string& path, const std::string& target) { links_[path] = target; }
   // Whether file_allocate_zeros does the work (true) or says that the system cannot (false).
   void allow_allocation(bool allowed) { allocation_allowed_ = allowed; }
 
@@ -79,7 +81,8 @@ class FakeFileSystem {
   bool close(FileHandle file);
   bool sync(FileHandle file);
   ZeroAllocation allocate_zeros(FileHandle file, std::uint64_t count);
-  bool identity(const char* path, FileIdentity& identity) const;
+  Look look(const char* path, FileIdentity& identity);
+  bool link_target(const char* path, char* target, std::size_t size) const;
 
  private:
   // A run of zero bytes, then bytes; a file is its pieces one after the other.
@@ -104,9 +107,12 @@ class FakeFileSystem {
   // Counts the call and gives the fault injected for it, if any.
   const InjectedFault* next_call(FileCall call, const std::string& path);
   Handle& handle(FileHandle file);
+  // The name that path leads to: the target of a link, or path itself.
+  std::string resolved(const std::string& path) const;
   FileHandle add_handle(const std::string& path, std::shared_ptr<File> file);
 
   std::map<std::string, std::shared_ptr<File>> files_;
+  std::map<std::string, std::string> links_;
   std::map<FileHandle, Handle> handles_;
   FileHandle next_handle_ = 3;
   bool allocation_allowed_ = true;

@@ -45,12 +45,17 @@ void remove_folder_tree(const std::filesystem::path& folder);
 std::string shown_link(const std::string& target, const std::string& target_entry);
 
 // Makes a symbolic link named link whose target is missing, as make_symbolic_link does.
-void make_link_that_leads_nowhere(const std::string& target, const std::filesystem::path& link);
+void make_link_to_nothing(const std::string& target, const std::filesystem::path& link);
 
 // What folder_contents shows for a symbolic link whose target is missing: "<link to TARGET>", or
 // "" under Wine, which shows no such entry at all (its programs still open the link, and a file
 // made through it appears at the far end).
-std::string shown_link_that_leads_nowhere(const std::string& target);
+std::string shown_link_to_nothing(const std::string& target);
+
+// Whether a program sees a symbolic link to nothing before it tries to make a file through it.
+// Wine shows its programs no such link until then: v2gen refuses it at its turn there, not before
+// the run begins.
+bool links_to_nothing_are_seen();
 
 // The null device as the target of a symbolic link that make_symbolic_link makes: /dev/null, the
 // host's under Wine, or "" where no such link can be made (Windows itself).

@@ -36,15 +36,15 @@ std::string shown_link(const std::string& target, const std::string&) {
   return "<link to " + target + ">";
 }
 
-void make_link_that_leads_nowhere(const std::string& target, const std::filesystem::path& link) {
+void make_link_to_nothing(const std::string& target, const std::filesystem::path& link) {
   make_symbolic_link(target, link);
 }
 
-std::string shown_link_that_leads_nowhere(const std::string& target) {
-  return shown_link(target, "");
-}
+std::string shown_link_to_nothing(const std::string& target) { return shown_link(target, ""); }
 
 std::string null_device_link_target() { return null_device; }
+
+bool links_to_nothing_are_seen() { return true; }
 
 bool can_link_to_full_device() { return true; }
 

@@ -113,7 +113,7 @@ std::string shown_link(const std::string&, const std::string& target_entry) { re
 
 // Wine shows the program no such link, so the host says when it has made it: by a marker file,
 // which then goes.
-void make_link_that_leads_nowhere(const std::string& target, const std::filesystem::path& link) {
+void make_link_to_nothing(const std::string& target, const std::filesystem::path& link) {
   const std::wstring marker = link.filename().wstring() + L".made";
   start_host_program(L"Z:\\bin\\sh",
                      L"sh -c \"ln -s '" + std::filesystem::path(target).wstring() + L"' '" +
@@ -124,10 +124,12 @@ void make_link_that_leads_nowhere(const std::string& target, const std::filesyst
   std::filesystem::remove(link.parent_path() / marker);
 }
 
-std::string shown_link_that_leads_nowhere(const std::string&) { return ""; }
+std::string shown_link_to_nothing(const std::string&) { return ""; }
 
 // Under Wine, where the host's devices show through drive Z:, the host makes the link.
 std::string null_device_link_target() { return full_device().empty() ? "" : "/dev/null"; }
+
+bool links_to_nothing_are_seen() { return false; }
 
 bool can_link_to_full_device() { return false; }
 

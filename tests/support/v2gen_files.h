@@ -130,6 +130,15 @@ inline std::vector<std::string> input_names(int step = 0) {
   return names;
 }
 
+// The names of every file that a run in the mode reads or writes, inputs first.
+inline std::vector<std::string> run_names(Mode mode = Mode::normal) {
+  std::vector<std::string> names = input_names();
+  for (const std::string& output : output_names(mode)) {
+    names.push_back(output);
+  }
+  return names;
+}
+
 // The outputs of a normal run that come after the named one.
 inline std::vector<std::string> outputs_after(const std::string& name) {
   std::vector<std::string> names = output_names();
