@@ -403,11 +403,11 @@ TEST(PosixCorners, WriteBackThatFailsIsAnError) {
 // output. These runs are started and watched here, not through run_process, which waits for them.
 namespace {
 
-// Starts the program in folder, its standard streams on the null device (or closed), and a limit on
-// the size of its files and on its descriptors when given.
+// Starts the program in folder, its standard streams on the null device but those of closed, and a
+// limit on the size of its files and on its descriptors when given.
 pid_t start_program(const char* program, const std::vector<std::string>& arguments,
                     const fs::path& folder, rlim_t file_size_limit = 0, rlim_t descriptors = 0,
-                    bool streams_closed = false) {
+                    const std::vector<int>& closed = {}) {
   std::vector<char*> argv{const_cast<char*>(program)};
   for (const std::string& argument : arguments) {
     argv.push_back(const_cast<char*>(argument.c_str()));
@@ -431,10 +431,8 @@ pid_t start_program(const char* program, const std::vector<std::string>& argumen
         (descriptors != 0 && setrlimit(RLIMIT_NOFILE, &files) != 0)) {
       _exit(126);
     }
-    if (streams_closed) {
-      close(0);
-      close(1);
-      close(2);
+    for (int descriptor : closed) {
+      close(descriptor);
     }
     alarm(run_time_limit_seconds);  // a run that hangs is stopped, as run_process stops it
     execv(program, argv.data());
@@ -592,21 +590,45 @@ TEST(V2genWhileOthersAct, OutputUnderALeaseIsWaitedFor) {
   }
 }
 
-// A file that the run made but could not give a descriptor above the standard streams (they are
-// closed, and the limit on descriptors is reached) is taken back: no empty output is left.
-TEST(V2genWhileOthersAct, MadeFileWithoutADescriptorIsNotLeftBehind) {
+// With standard streams closed, an open would take the place of the first of them, and an open
+// that empties its file would do so before anything could move it. The null device takes their
+// place first: with no descriptor left above them the open fails, before it makes or empties a
+// file, and "Invalid argument" is no longer what the user is told.
+TEST(V2genWhileOthersAct, ClosedStandardStreamsNeverBecomeAFileOfTheRun) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
 #endif
   const V1Inputs inputs;
   const Contents everything = inputs.everything();
-  for (rlim_t limit = 3; limit <= 8; ++limit) {
-    SCOPED_TRACE("at most " + std::to_string(limit) + " descriptors");
-    TempFolder folder;
-    inputs.write_to(folder.path());
-    status_of(start_program(V2GEN_PROGRAM, {}, folder.path(), 0, limit, true));
-    for (const auto& [name, bytes] : folder_contents(folder.path())) {
-      EXPECT_TRUE(same_bytes(bytes, everything.at(name))) << name;
+  const std::vector<std::vector<int>> closings = {{0}, {1}, {2}, {0, 2}, {0, 1, 2}};
+  for (const std::vector<int>& closed : closings) {
+    std::string shown;
+    for (int descriptor : closed) {
+      shown += " " + std::to_string(descriptor);
+    }
+    // None left above them, or no limit (0); the descriptors that the test itself inherited make
+    // any limit in between uncertain.
+    for (rlim_t limit : {3, 0}) {
+      SCOPED_TRACE("descriptors" + shown + " closed, at most " + std::to_string(limit));
+      TempFolder folder;
+      write_file(folder / "keep.dat", "a file to keep");
+      int status = status_of(
+          start_program(DUMMYGEN_PROGRAM, {"keep.dat", "10"}, folder.path(), 0, limit, closed));
+      const std::string kept = read_file(folder / "keep.dat");
+      if (limit == 3) {
+        EXPECT_EQ(kept, "a file to keep");
+        EXPECT_EQ(status, seen_status(-1));
+      } else {
+        EXPECT_EQ(kept, std::string(16, '\0'));
+        bool stdout_closed = std::find(closed.begin(), closed.end(), 1) != closed.end();
+        EXPECT_EQ(status, stdout_closed ? seen_status(-1) : 0);
+      }
+
+      inputs.write_to(folder.path());
+      status_of(start_program(V2GEN_PROGRAM, {}, folder.path(), 0, limit, closed));
+      for (const auto& [name, bytes] : folder_contents(folder.path())) {
+        EXPECT_TRUE(name == "keep.dat" || same_bytes(bytes, everything.at(name))) << name;
+      }
     }
   }
 }

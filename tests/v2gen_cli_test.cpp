@@ -268,6 +268,13 @@ TEST_F(V2genFaultTest, OutputThatIsAnInputThroughALinkIsRefused) {
        },
        inputs_and({{"BOOT_DOS.ROM", shown_link("INITIATE.ROM", v1_.dos_boot)},
                    {"INITIATE.ROM", v1_.dos_boot}})},
+      {"INITIATE.BIN, an input, links to an earlier SUBSYS_A.ROM",
+       [&](const TempFolder& f) {
+         fs::rename(f / "INITIATE.BIN", f / "SUBSYS_A.ROM");
+         make_symbolic_link("SUBSYS_A.ROM", f / "INITIATE.BIN");
+       },
+       inputs_and({{"INITIATE.BIN", shown_link("SUBSYS_A.ROM", v1_.initiator)},
+                   {"SUBSYS_A.ROM", v1_.initiator}})},
   };
   for (const Fault& fault : faults) {
     expect_failure(fault);
@@ -349,6 +356,13 @@ TEST_F(V2genFaultTest, LinkToNothingIsRefusedWhereverItLeads) {
       {"SUBSYS_B.ROM links to INITIATE.BIN, which is missing",
        dangling("INITIATE.BIN", "SUBSYS_B.ROM"),
        refused("SUBSYS_B.ROM", "INITIATE.BIN", "INITIATE.BIN")},
+      {"SUBSYS_A.ROM links to a missing file in another folder, SUBSYS_B.ROM is a file",
+       [&](const TempFolder& f) {
+         make_link_to_nothing(planted, f / "SUBSYS_A.ROM");
+         write_file(f / "SUBSYS_B.ROM", "an earlier SUBSYS_B.ROM");
+       },
+       overlaid(refused("SUBSYS_A.ROM", planted.c_str()),
+                {{"SUBSYS_B.ROM", "an earlier SUBSYS_B.ROM"}})},
       {"SUBSYSCG.ROM links to SUBSYS_A.ROM, which is missing",
        dangling("SUBSYS_A.ROM", "SUBSYSCG.ROM"), refused("SUBSYSCG.ROM", "SUBSYS_A.ROM")},
       // SUBSYSCG.ROM holds other bytes: the link is no output of SUBSYS_A.ROM's bytes.
@@ -437,6 +451,35 @@ TEST_F(V2genTest, LinksThatTouchNoInputWork) {
   contents["SUBSYS_A.ROM"] = shown_link("SUBSYS_C.ROM", v1_.subsys_c);
   contents["SUBSYS_B.ROM"] = shown_link("SUBSYS_A.ROM", v1_.subsys_c);
   EXPECT_TRUE(folder_holds(folder_.path(), contents));
+}
+
+// Compatible mode holds its outputs apart from the files of its run, and from no other:
+// SUBSYS_A.ROM, which it does not write, may be SUBSYSCG.ROM; INITIATE.ROM, which it writes, may
+// not.
+TEST_F(V2genTest, CompatibleModeHoldsApartTheFilesOfItsRunAlone) {
+  const std::string earlier = "an earlier image";
+  write_inputs();
+  write_file(folder_ / "SUBSYS_A.ROM", earlier);
+  make_symbolic_link("SUBSYS_A.ROM", folder_ / "SUBSYSCG.ROM");
+  ProcessResult through_a = run({"-compatiblerom"});
+  EXPECT_EQ(through_a.out, mode_line + banner + success_line);
+  EXPECT_EQ(through_a.status, 0);
+  const std::string character = expected_character_image(v1_.subsys_c);
+  EXPECT_TRUE(folder_holds(folder_.path(),
+                           overlaid(v1_.everything(Mode::compatible),
+                                    {{"SUBSYS_A.ROM", character},
+                                     {"SUBSYSCG.ROM", shown_link("SUBSYS_A.ROM", character)}})));
+
+  TempFolder second;
+  v1_.write_to(second.path());
+  write_file(second / "INITIATE.ROM", earlier);
+  make_symbolic_link("INITIATE.ROM", second / "SUBSYSCG.ROM");
+  ProcessResult through_initiator = run_process(V2GEN_PROGRAM, {"-compatiblerom"}, second.path());
+  EXPECT_EQ(through_initiator.out, mode_line + banner + failure_line);
+  EXPECT_EQ(through_initiator.status, 1);
+  EXPECT_TRUE(folder_holds(second.path(),
+                           inputs_and({{"INITIATE.ROM", earlier},
+                                       {"SUBSYSCG.ROM", shown_link("INITIATE.ROM", earlier)}})));
 }
 
 // The one link to nothing that v2gen writes through: one of SUBSYS_A.ROM and SUBSYS_B.ROM to the
