@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,13 +28,17 @@ auto retried(Call call) {
 // open: read-only, so that a message to a stream that was closed still fails as it did (EBADF).
 // 0 when they are all held, or the errno that kept one of them from being held.
 int hold_standard_descriptors() {
-  for (int descriptor = 0; descriptor < standard_descriptors; ++descriptor) {
-    if (fcntl(descriptor, F_GETFD) >= 0 || errno != EBADF) {
+  struct pollfd standard[standard_descriptors] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+  if (retried([&] { return poll(standard, standard_descriptors, 0); }) < 0) {
+    return errno;
+  }
+  for (const struct pollfd& descriptor : standard) {
+    if ((descriptor.revents & POLLNVAL) == 0) {
       continue;
     }
     // The lowest free descriptor: this closed one, since those below it are held by now.
     int null_device = retried([] { return open("/dev/null", O_RDONLY); });
-    if (null_device != descriptor) {
+    if (null_device != descriptor.fd) {
       int error = null_device < 0 ? errno : EBADF;
       if (null_device >= 0) {
         close(null_device);
@@ -142,16 +147,21 @@ bool file_empty(FileHandle file) {
   return !S_ISREG(status.st_mode) || retried([file] { return ftruncate(file, 0); }) == 0;
 }
 
-// Only a file on a disk (a regular file, or a disk itself) is flushed: what holds no bytes of its
-// own to hand on is told by its type, never by the error that a flush of it gives, which differs
-// from one kind of file and system to the next.
+// Only a file on a disk (a regular file, or a disk itself) must be flushed: what holds no bytes of
+// its own to hand on refuses a flush, and is told by its type, never by the error that the flush
+// gives, which differs from one kind of file and system to the next. A flush that succeeds needs
+// no type.
 bool file_sync(FileHandle file) {
+  if (retried([file] { return fsync(file); }) == 0) {
+    return true;
+  }
+  const int error = errno;
   struct stat status {};
   if (!file_status(file, status)) {
     return false;
   }
-  return (!S_ISREG(status.st_mode) && !S_ISBLK(status.st_mode)) ||
-         retried([file] { return fsync(file); }) == 0;
+  errno = error;
+  return !S_ISREG(status.st_mode) && !S_ISBLK(status.st_mode);
 }
 
 std::int64_t file_read(FileHandle file, unsigned char* bytes, std::size_t count) {
@@ -211,26 +221,22 @@ FileIdentity identity_of(const struct stat& status) {
 
 }  // namespace
 
+// The name itself first: most are files or nothing, which that one look tells.
 Look file_look(const char* path, FileIdentity& identity) {
   struct stat status {};
-  if (retried([&] { return stat(path, &status); }) == 0) {
-    identity = identity_of(status);
-    return Look::file;
-  }
-  // A name with nothing at its end (ENOTDIR: a link through a file as if it were a folder) is
-  // nothing, or a link to nothing; any other failure is a file that cannot be told.
-  if (errno != ENOENT && errno != ENOTDIR) {
-    return Look::failed;
-  }
   if (retried([&] { return lstat(path, &status); }) != 0) {
     return errno == ENOENT ? Look::nothing : Look::failed;
   }
-  if (S_ISLNK(status.st_mode)) {
-    return Look::link_to_nothing;
+  if (S_ISLNK(status.st_mode) && retried([&] { return stat(path, &status); }) != 0) {
+    // Nothing at its end (ENOTDIR: a link through a file as if it were a folder); any other
+    // failure is a file that cannot be told.
+    return errno == ENOENT || errno == ENOTDIR ? Look::link_to_nothing : Look::failed;
   }
-  errno = EAGAIN;  // the name was made between the two looks
-  return Look::failed;
+  identity = identity_of(status);
+  return Look::file;
 }
+
+bool file_links_to_nothing_are_seen() { return true; }
 
 bool file_link_target(const char* path, char* target, std::size_t size) {
   ssize_t length = readlink(path, target, size);

@@ -240,6 +240,8 @@ Look file_look(const char* path, FileIdentity& identity) {
   return Look::failed;
 }
 
+bool file_links_to_nothing_are_seen() { return false; }
+
 // A link's target would be read through its reparse data, whose forms (absolute, relative, NT
 // paths, mount points) this program does not take apart: every link to nothing leads elsewhere.
 bool file_link_target(const char*, char*, std::size_t) {

@@ -143,17 +143,11 @@ bool write_initiator_image(Stream image, StepFiles& files) {
 
 }  // namespace
 
-// Each step as it will hold its files: the initiator step takes no mode, and holds its inputs apart
-// from every output of the normal mode.
-bool may_begin_run(bool compatible) {
-  return step_files_stand_apart(run_files, std::size(run_files), Step::subsystem, compatible) &&
-         step_files_stand_apart(run_files, std::size(run_files), Step::initiator, false);
-}
-
 // SUBSYS_C.ROM is read whole and closed before the first output is begun, so that a source that
 // fails costs no output; a failed write stops the step before the next output is touched.
 bool build_subsystem_images(bool compatible) {
   StepFiles files(run_files, std::size(run_files), Step::subsystem, compatible);
+  files.judges_later_steps = true;  // so that the run refuses before it begins any output
   if (!open_step_files(files)) {
     return false;
   }

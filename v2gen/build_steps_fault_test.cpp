@@ -276,7 +276,7 @@ TEST(BuildStepsFaults, InitiatorOfTwoGibibytesAndMoreIsCopiedWhole) {
 
 // A run as v2gen makes it: no step begins unless the run may.
 bool run_whole(bool compatible) {
-  return may_begin_run(compatible) && build_subsystem_images(compatible) && build_initiator_image();
+  return build_subsystem_images(compatible) && build_initiator_image();
 }
 
 // The files of the run, as they were before it.
@@ -304,6 +304,9 @@ TEST(BuildStepsFaults, AFailedLookAtAnyFileOfTheRunRefusesItBeforeAnyOutputIsBeg
         const std::vector<std::string> inputs = input_names();
         if (std::find(inputs.begin(), inputs.end(), name) != inputs.end()) {
           files.link("SUBSYSCG.ROM", name);
+        } else {
+          // An output is first looked at by the open that keeps its bytes.
+          files.inject({FileCall::open, name, 1, error});
         }
         Contents before;
         for (const std::string& file : run_names(mode)) {

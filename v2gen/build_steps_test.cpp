@@ -137,7 +137,6 @@ TEST_F(BuildStepsTest, LinksToNothingAmongOutputsOfOneImageAreThatOutputOrRefuse
       make_link_to_nothing(target, folder_ / name);
       links[name] = shown_link_to_nothing(target);
     }
-    ASSERT_EQ(step_files_stand_apart(table, std::size(table), Step::subsystem, false), c.works);
     StepFiles files(table, std::size(table), Step::subsystem, false);
     ASSERT_EQ(open_step_files(files), c.works);
     if (!c.works) {

@@ -61,8 +61,7 @@ int run(int argc, char* argv[]) {
   }
   print_banner();
 
-  if (!may_begin_run(compatible) || !build_subsystem_images(compatible) ||
-      !build_initiator_image()) {
+  if (!build_subsystem_images(compatible) || !build_initiator_image()) {
     print_line(stdout, failure_line);
     return status_error;
   }

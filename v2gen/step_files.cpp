@@ -41,57 +41,72 @@ std::size_t input_row(const StepFiles& files, Holds source) {
   return row;
 }
 
+// What a look found at each name of the run, or of the file open under it.
+struct Looks {
+  Look found[max_run_files];
+  FileIdentity identity[max_run_files];
+  bool taken[max_run_files];  // whether the look has been taken
+};
+
 // The output that the link to nothing at the output row is, when its target is the plain name, or
 // "./" and the name, of another output of the same bytes that is missing; row itself when it is
 // none.
-std::size_t output_the_link_names(const StepView& view, std::size_t row) {
+std::size_t output_the_link_names(const StepView& view, std::size_t row, const Looks& looks) {
   char target[64];
   if (!file_link_target(view.run[row].name, target, sizeof target)) {
     return row;
   }
   const char* name = std::strncmp(target, "./", 2) == 0 ? target + 2 : target;
   for (std::size_t other = 0; other < view.size; ++other) {
-    FileIdentity unused{};
     if (other != row && is_own_output(view, other) &&
         view.run[other].holds == view.run[row].holds &&
-        std::strcmp(view.run[other].name, name) == 0 &&
-        file_look(view.run[other].name, unused) == Look::nothing) {
+        std::strcmp(view.run[other].name, name) == 0 && looks.found[other] == Look::nothing) {
       return other;
     }
   }
   return row;
 }
 
-// What a look at the name shows of the file. A link to nothing cannot be told from a file that
-// the run is to make, unless it is the output whose name it holds, which is as missing as that
-// output; one at an output of another step is that step's to judge.
-Seen seen_by_name(const StepView& view, std::size_t row, FileIdentity& identity) {
-  switch (file_look(view.run[row].name, identity)) {
-    case Look::file:
-      return Seen::identified;
-    case Look::nothing:
-      return Seen::missing;
-    case Look::link_to_nothing:
-      if (is_run_output(view, row) && !is_own_output(view, row)) {
-        return Seen::missing;
-      }
-      return is_own_output(view, row) && output_the_link_names(view, row) != row
-                 ? Seen::missing
-                 : Seen::unidentified;
-    case Look::failed:
-      break;
+// What the step makes of each file that it holds to the rule: a file that cannot be looked at
+// might be any other. A link to nothing cannot be told from a file that the run is to make, unless
+// it is the output whose name it holds, which is as missing as that output; one at an output of
+// another step is that step's to judge.
+void see_files(const StepView& view, const Looks& looks, SeenFile (&seen)[max_run_files]) {
+  for (std::size_t row = 0; row < view.size; ++row) {
+    SeenFile& file = seen[row];
+    file = {Seen::missing, looks.identity[row], view.run[row].holds};
+    if (!is_in_mode(view.run[row], view.compatible)) {
+      continue;
+    }
+    switch (looks.found[row]) {
+      case Look::file:
+        file.seen = Seen::identified;
+        break;
+      case Look::nothing:
+        break;
+      case Look::link_to_nothing:
+        if (!is_run_output(view, row) ||
+            (is_own_output(view, row) && output_the_link_names(view, row, looks) == row)) {
+          file.seen = Seen::unidentified;
+        }
+        break;
+      case Look::failed:
+        file.seen = Seen::unidentified;
+        break;
+    }
   }
-  return Seen::unidentified;
 }
 
-// The rule as the step holds it: each of its outputs stands apart from every file of the run, and
-// none of its inputs is, or may be, an output of another step.
-bool step_rule_holds(const StepView& view, const SeenFile (&seen)[max_run_files]) {
+// The rule as the step holds it: each of its outputs stands apart from every file of the run, and,
+// when compare_inputs is set, none of its inputs is, or may be, an output of another step.
+bool step_rule_holds(const StepView& view, const Looks& looks, bool compare_inputs) {
+  SeenFile seen[max_run_files];
+  see_files(view, looks, seen);
   for (std::size_t row = 0; row < view.size; ++row) {
     if (is_own_output(view, row) && !stands_apart(seen, view.size, row)) {
       return false;
     }
-    if (!is_own_input(view, row)) {
+    if (!compare_inputs || !is_own_input(view, row)) {
       continue;
     }
     if (seen[row].seen == Seen::unidentified) {
@@ -110,58 +125,88 @@ bool step_rule_holds(const StepView& view, const SeenFile (&seen)[max_run_files]
   return true;
 }
 
-// What can be seen now of every file of the run in the step's mode: an open file by what it is,
-// any other by its name.
-void see_files(const StepFiles& files, SeenFile (&seen)[max_run_files]) {
-  const StepView view = view_of(files);
+// Whether the step compares its inputs with the outputs of other steps. The first step of a run
+// does, for every step; a later one only where a link to nothing cannot be seen before the run
+// (Wine): an input that seemed missing may then lead to an output made since.
+bool compares_inputs(const StepFiles& files) {
+  return files.judges_later_steps || !file_links_to_nothing_are_seen();
+}
+
+// Whether the step judges the files of the row's step as that step's own.
+bool judges(const StepFiles& files, std::size_t row) {
+  return files.run[row].step == files.step || files.judges_later_steps;
+}
+
+bool is_looked_at(const StepFiles& files, std::size_t row) {
+  return files.judges_later_steps || is_in_mode(files.run[row], files.compatible);
+}
+
+void look_at(const StepFiles& files, std::size_t row, Looks& looks) {
+  looks.taken[row] = true;
+  looks.found[row] = Look::nothing;
+  if (files.streams[row]) {
+    looks.found[row] =
+        stream_identity(*files.streams[row], looks.identity[row]) ? Look::file : Look::failed;
+  } else if (is_looked_at(files, row)) {
+    looks.found[row] = file_look(files.run[row].name, looks.identity[row]);
+  }
+}
+
+// Looks at the files of the run that the rule needs (in either mode when later steps are judged
+// too): an open file by what it is, any other by its name. Every output, and every input that is
+// not open, first; the open inputs only when an output is there to be compared with, and the
+// rest only when one of the judged outputs is there.
+void look_at_files(const StepFiles& files, Looks& looks) {
+  bool output_there = false;
+  bool judged_output_there = false;
   for (std::size_t row = 0; row < files.run_size; ++row) {
-    SeenFile& file = seen[row];
-    file = {Seen::missing, {}, files.run[row].holds};
-    if (files.streams[row]) {
-      file.seen = stream_identity(*files.streams[row], file.identity) ? Seen::identified
-                                                                      : Seen::unidentified;
-    } else if (is_in_mode(files.run[row], files.compatible)) {
-      file.seen = seen_by_name(view, row, file.identity);
+    const bool output = files.run[row].use != Use::read;
+    const bool compared = output && (judges(files, row) || compares_inputs(files));
+    if (!looks.taken[row] && (compared || (judges(files, row) && !files.streams[row]))) {
+      look_at(files, row, looks);
+    }
+    if (compared && looks.taken[row] && looks.found[row] != Look::nothing) {
+      output_there = true;
+      judged_output_there = judged_output_there || judges(files, row);
+    }
+  }
+  for (std::size_t row = 0; row < files.run_size; ++row) {
+    if (!looks.taken[row] && (judged_output_there || (output_there && judges(files, row)))) {
+      look_at(files, row, looks);
     }
   }
 }
 
 // Opens the outputs that are there and gives a turn to each that is not the output that it leads
-// to; false for a link to nothing that is no such output.
-bool open_outputs(StepFiles& files) {
+// to; false for a link to nothing that is no such output. The opens are the looks at those names.
+bool open_outputs(StepFiles& files, Looks& looks) {
   const StepView view = view_of(files);
+  for (std::size_t row = 0; row < files.run_size; ++row) {
+    if (is_own_output(view, row)) {
+      KeptOpen found = KeptOpen::failed;
+      files.streams[row] = open_write_kept(files.run[row].name, false, found);
+      // What an open that failed found is told by a look of its own.
+      looks.taken[row] = found == KeptOpen::missing || found == KeptOpen::link_to_nothing;
+      looks.found[row] = found == KeptOpen::missing           ? Look::nothing
+                         : found == KeptOpen::link_to_nothing ? Look::link_to_nothing
+                                                              : Look::file;
+    }
+  }
   for (std::size_t row = 0; row < files.run_size; ++row) {
     if (!is_own_output(view, row)) {
       continue;
     }
-    KeptOpen found = KeptOpen::failed;
-    files.streams[row] = open_write_kept(files.run[row].name, false, found);
     files.written_as[row] = row;
-    if (found == KeptOpen::link_to_nothing) {
-      files.written_as[row] = output_the_link_names(view, row);
-      if (files.written_as[row] == row) {
-        return false;
-      }
-    } else {
+    if (looks.found[row] != Look::link_to_nothing) {
       files.turns[files.turn_count++] = row;
+    } else if ((files.written_as[row] = output_the_link_names(view, row, looks)) == row) {
+      return false;
     }
   }
   return true;
 }
 
 }  // namespace
-
-bool step_files_stand_apart(const RunFile* table, std::size_t size, Step step, bool compatible) {
-  const StepView view{table, size, step, compatible};
-  SeenFile seen[max_run_files];
-  for (std::size_t row = 0; row < size; ++row) {
-    seen[row] = {Seen::missing, {}, table[row].holds};
-    if (is_in_mode(table[row], compatible)) {
-      seen[row].seen = seen_by_name(view, row, seen[row].identity);
-    }
-  }
-  return step_rule_holds(view, seen);
-}
 
 bool open_step_files(StepFiles& files) {
   const StepView view = view_of(files);
@@ -173,12 +218,26 @@ bool open_step_files(StepFiles& files) {
       }
     }
   }
-  if (!open_outputs(files)) {
+  Looks looks{};
+  if (!open_outputs(files, looks)) {
     return false;
   }
-  SeenFile seen[max_run_files];
-  see_files(files, seen);
-  return step_rule_holds(view, seen);
+  look_at_files(files, looks);
+  if (!step_rule_holds(view, looks, compares_inputs(files))) {
+    return false;
+  }
+  if (!files.judges_later_steps) {
+    return true;
+  }
+  // Each later step as it will judge itself: in the normal mode, since it takes none.
+  for (std::size_t row = 0; row < files.run_size; ++row) {
+    const Step later = files.run[row].step;
+    if (later != files.step && (row == 0 || files.run[row - 1].step != later) &&
+        !step_rule_holds({files.run, files.run_size, later, false}, looks, true)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 ByteStream& input(StepFiles& files, Holds source) {
@@ -211,8 +270,10 @@ Stream begin_output(StepFiles& files, std::size_t turn) {
     if (found == KeptOpen::existing) {
       // Something took the name since the step's files were opened: another run, or a link. It
       // is written only if it may be.
+      Looks looks{};
+      look_at_files(files, looks);
       SeenFile seen[max_run_files];
-      see_files(files, seen);
+      see_files(view_of(files), looks, seen);
       if (!stands_apart(seen, files.run_size, row)) {
         output.reset();
       }

@@ -2,11 +2,11 @@
 //
 // Each step holds its outputs to the same-file rule (same_file_rule.h) against every file of the
 // run in the step's mode, inputs included, and its inputs against the outputs of the other steps:
-// an input that is an output would be read after it was written. Before the run begins any output,
-// step_files_stand_apart applies each step's rule to a look at every name, so that what will be
-// refused is refused before a file is changed or made. Then, step by step, open_step_files opens
-// the step's inputs and those of its outputs that are there, keeping their bytes, and applies the
-// rule again to the open files, since any of them may have changed meanwhile. An output that is not
+// an input that is an output would be read after it was written. open_step_files opens the step's
+// inputs and those of its outputs that are there, keeping their bytes, and applies the rule to the
+// open files and a look at every other name. The first step of a run applies the rule of every
+// later step too, so that what will be refused is refused before any output is begun; each later
+// step applies its own again, since any file may have changed meanwhile. An output that is not
 // there is made only when its turn comes (begin_output), so that a run that stops at any moment
 // leaves no file that it had not begun to write, and nothing that another run wrote meanwhile is
 // taken back.
@@ -23,15 +23,14 @@
 #include "byte_stream.h"
 #include "run_file.h"
 
-// Whether the step's outputs may be written and its inputs read, from a look at every file of the
-// run in that mode: what open_step_files will refuse, unless a file changes meanwhile.
-bool step_files_stand_apart(const RunFile* table, std::size_t size, Step step, bool compatible);
-
 struct StepFiles {
   const RunFile* run;
   std::size_t run_size;
   Step step;
   bool compatible;
+  // Set for the first step of a run: it judges the files of every later step as well, each in the
+  // normal mode, since later steps take none.
+  bool judges_later_steps;
   Stream streams[max_run_files];  // by row
   bool begun[max_run_files];      // outputs handed over by begin_output
   // For an output that is a link to another output of its bytes, that output's row; its own row
@@ -46,6 +45,7 @@ struct StepFiles {
         run_size(size),
         step(which),
         compatible(compatible_mode),
+        judges_later_steps(false),
         begun(),
         written_as(),
         turns(),
