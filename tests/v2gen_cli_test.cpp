@@ -366,15 +366,23 @@ TEST_F(V2genFaultTest, LinkToNothingIsRefusedWhereverItLeads) {
       {"SUBSYSCG.ROM links to SUBSYS_A.ROM, which is missing",
        dangling("SUBSYS_A.ROM", "SUBSYSCG.ROM"), refused("SUBSYSCG.ROM", "SUBSYS_A.ROM")},
       // SUBSYSCG.ROM holds other bytes: the link is no output of SUBSYS_A.ROM's bytes.
+      // Where the link is not seen, it leads to SUBSYSCG.ROM at its turn and is refused as that
+      // file.
       {"SUBSYS_A.ROM links to SUBSYSCG.ROM, which is missing, with no SUBSYS_B.ROM",
-       dangling("SUBSYSCG.ROM", "SUBSYS_A.ROM"), refused("SUBSYS_A.ROM", "SUBSYSCG.ROM")},
+       dangling("SUBSYSCG.ROM", "SUBSYS_A.ROM"),
+       links_to_nothing_are_seen()
+           ? refused("SUBSYS_A.ROM", "SUBSYSCG.ROM")
+           : overlaid(written_before("SUBSYS_A.ROM"),
+                      {{"SUBSYS_A.ROM",
+                        shown_link("SUBSYSCG.ROM", expected_character_image(v1_.subsys_c))}})},
       {"SUBSYS_A.ROM and SUBSYS_B.ROM link to each other",
        [](const TempFolder& f) {
          make_link_to_nothing("SUBSYS_B.ROM", f / "SUBSYS_A.ROM");
          make_link_to_nothing("SUBSYS_A.ROM", f / "SUBSYS_B.ROM");
        },
-       with_link_to_nothing(refused("SUBSYS_A.ROM", "SUBSYS_B.ROM"), "SUBSYS_B.ROM",
-                            "SUBSYS_A.ROM")},
+       // A loop of links cannot be looked at, wherever it is seen.
+       with_link_to_nothing(with_link_to_nothing(v1_.files(), "SUBSYS_A.ROM", "SUBSYS_B.ROM"),
+                            "SUBSYS_B.ROM", "SUBSYS_A.ROM")},
       // Where the link is not seen, the first step makes SUBSYSCG.ROM, the link then leads to it,
       // and is refused as that file.
       {"INITIATE.ROM links to SUBSYSCG.ROM, which is missing",
@@ -483,8 +491,9 @@ TEST_F(V2genTest, CompatibleModeHoldsApartTheFilesOfItsRunAlone) {
 }
 
 // The one link to nothing that v2gen writes through: one of SUBSYS_A.ROM and SUBSYS_B.ROM to the
-// other, which the run makes, since both get the same bytes. Where a link's target is not read
-// (Windows), it is refused like any other.
+// other, which the run makes, since both get the same bytes. Where a link to nothing is not seen
+// (Wine), it is judged at its turn: SUBSYS_B.ROM then leads to the SUBSYS_A.ROM just made, and
+// SUBSYS_A.ROM, whose turn comes first, still to nothing, and is refused.
 TEST_F(V2genTest, SubsysAAndBThroughALinkToNothingToEachOtherWork) {
   for (auto [link, target] :
        {std::pair{"SUBSYS_B.ROM", "SUBSYS_A.ROM"}, std::pair{"SUBSYS_A.ROM", "SUBSYS_B.ROM"},
@@ -494,7 +503,7 @@ TEST_F(V2genTest, SubsysAAndBThroughALinkToNothingToEachOtherWork) {
     v1_.write_to(case_folder.path());
     make_link_to_nothing(target, case_folder / link);
     ProcessResult result = run_process(V2GEN_PROGRAM, {}, case_folder.path());
-    if (!links_to_nothing_are_seen()) {
+    if (!links_to_nothing_are_seen() && std::string(link) == "SUBSYS_A.ROM") {
       EXPECT_EQ(result.out, banner + failure_line);
       EXPECT_EQ(result.status, 1);
       EXPECT_TRUE(folder_holds(case_folder.path(), written_before(link)));
