@@ -33,10 +33,10 @@ foreach(text IN LISTS texts)
     # A release's guide gives the project's address in place of the line @V2TOOLS_HOMEPAGE@; any
     # other leaves that line out.
     set(address_line "\n")
-    if(shown MATCHES "\n(  https://[^ \n]+\n)")
+    if(shown MATCHES "\n(\n  https://[^ \n]+\n)")
       set(address_line "\n${CMAKE_MATCH_1}")
     endif()
-    string(REPLACE "\n  @V2TOOLS_HOMEPAGE@\n" "${address_line}" source "${source}")
+    string(REPLACE "\n\n  @V2TOOLS_HOMEPAGE@\n" "${address_line}" source "${source}")
     if(NOT shown STREQUAL source)
       string(APPEND faults "\n  ${file}: not its source, cmake/package/windows/${file}, line for line")
     endif()

@@ -1,7 +1,8 @@
 # The documents of a release, which name the project's address, and those of a build from the
 # sources, which leave its line out: the zip's guides as the check of the zip takes them, the
 # manuals with no warning and with the address in their SEE ALSO.
-#   cmake -DSOURCE=sources -DFOLDER=folder -DGROFF=groff -P homepage_test.cmake
+#   cmake -DSOURCE=sources -DFOLDER=folder -P homepage_test.cmake
+find_program(GROFF groff REQUIRED)
 set(release_address https://example.invalid/v2tools)
 foreach(address IN ITEMS ${release_address} "")
   set(folder ${FOLDER}/local)
