@@ -109,5 +109,11 @@ package)
   done
   cd build/packages && LC_ALL=C sha256sum -- * >SHA256SUMS
   ;;
-*) ctest --test-dir "build/$preset" --output-on-failure --no-tests=error ${verbose:+"$verbose"} ;;
+*)
+  status=0
+  ctest --test-dir "build/$preset" --output-on-failure --no-tests=error ${verbose:+"$verbose"} ||
+    status=$?
+  # CTest lists the tests that it skipped but not why; GoogleTest's reasons are in its log.
+  cmake -DLOG="build/$preset/Testing/Temporary/LastTest.log" -P cmake/show_skipped_tests.cmake
+  exit "$status" ;;
 esac

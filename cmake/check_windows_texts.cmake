@@ -1,7 +1,8 @@
 # Fails unless every .txt file in FOLDER reads right on Windows: a byte-order mark first, every line
 # ending in CR LF, no word split across two lines at a hyphen, none of the file names of a v2gen
 # run (as the tests expect them) broken across a line, so that a search finds each, and the guides
-# line for line their sources in package/windows/, whose Japanese tests/guides_test.cpp checks.
+# line for line their sources in package/windows/ (with the project's address, or none), whose
+# Japanese tests/guides_test.cpp checks.
 #   cmake -DFOLDER=folder -P check_windows_texts.cmake
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../tests/support/v2gen_files.h rows REGEX "^ +{\"")
 string(REGEX REPLACE " *{\"([^\"]+)\"[^;]*" "\\1" names "${rows}")
@@ -29,6 +30,13 @@ foreach(text IN LISTS texts)
     file(READ ${CMAKE_CURRENT_LIST_DIR}/package/windows/${file} source)
     string(ASCII 239 187 191 byte_order_mark)
     string(REGEX REPLACE "^${byte_order_mark}|\r" "" shown "${content}")
+    # A release's guide gives the project's address in place of the line @V2TOOLS_HOMEPAGE@; any
+    # other leaves that line out.
+    set(address_line "\n")
+    if(shown MATCHES "\n(\n  https://[^ \n]+\n)")
+      set(address_line "\n${CMAKE_MATCH_1}")
+    endif()
+    string(REPLACE "\n\n  @V2TOOLS_HOMEPAGE@\n" "${address_line}" source "${source}")
     if(NOT shown STREQUAL source)
       string(APPEND faults "\n  ${file}: not its source, cmake/package/windows/${file}, line for line")
     endif()

@@ -1,14 +1,15 @@
 // The guides, as their readers meet them. README.md and README.ja.md show the same commands and
 // tables: every code block the same, in the same order (an sh block's comments aside, which are in
 // each guide's own language), and every table with the same rows, as their first cells tell. They
-// quote the programs' lines as the programs print
-// them: every quoted text that is a line of a program (or a part of one) must be one, as
-// messages.h of each program spells it, and every line of a program is in its manual; a message
-// changed in a program fails here with the guide and line that still quote the old one. And their
-// Japanese is set as Japanese is: no line broken between two full-width characters (in a .txt
-// guide but after 、 or 。; a Markdown guide has one paragraph a line), and in a .txt guide no
-// line wider than 78 columns and each title's underline as wide as its title. The zip's texts are
-// these .txt guides with a byte-order mark and CR LF line ends, line for line.
+// quote the programs' lines as the programs print them: every quoted text that is a line of a
+// program (or a part of one) must be one, as messages.h of each program spells it, and every line
+// of a program is in its manual; a message changed in a program fails here with the guide and line
+// that still quote the old one. And their Japanese is set as Japanese is: no paragraph broken
+// beside a full-width character, whatever stands on the other side of the break (in a .txt guide
+// but after 、, 。 or ：; a Markdown guide has one paragraph a line), and in a .txt guide no line
+// wider than 78 columns and each title's underline as wide as its title. The zip's texts are these
+// .txt guides with a byte-order mark and CR LF line ends, line for line, and the project's address
+// in place of @V2TOOLS_HOMEPAGE@ (none in a build from the sources).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,9 +35,18 @@ const char* const guides[] = {"README.md",
                               "dummygen/dummygen.1"};
 
 // Quoted texts of the guides that are no line of a program.
-const std::set<std::string> not_program_lines = {
-    "if errorlevel 1", "if %ERRORLEVEL% NEQ 0", "cmd",      "cd /d D:\\Korvel",
-    ".\\v2gen",        ".\\dummygen",           "v2gen /?", ".\\"};
+const std::set<std::string> not_program_lines = {"if errorlevel 1",
+                                                 "if %ERRORLEVEL% NEQ 0",
+                                                 "cmd",
+                                                 "cd /d D:\\Korvel",
+                                                 ".\\v2gen",
+                                                 ".\\dummygen",
+                                                 "v2gen /?",
+                                                 ".\\",
+                                                 "echo %ERRORLEVEL%",
+                                                 "$LASTEXITCODE",
+                                                 "cmd /c 'v2gen > log.txt'",
+                                                 "This app can't run on your PC"};
 
 // The lines that v2gen prints whole; the Japanese ones in the spelling that a guide can show.
 std::vector<std::string> v2gen_lines() {
@@ -247,6 +257,34 @@ std::vector<std::vector<char32_t>> lines_of(const std::string& guide) {
   return lines;
 }
 
+bool is_underline(const std::vector<char32_t>& line) {
+  return line.size() >= 3 && std::all_of(line.begin(), line.end(), [&](char32_t c) {
+           return c == line[0] && (c == U'=' || c == U'-');
+         });
+}
+
+// Whether next goes on with the paragraph of the line before it: it is not empty, and begins no
+// block of its own: no list item, no title's underline, no table row (in a .txt guide a line with
+// a gap of two spaces or more in its text, in a Markdown guide a line in |), no title, no code.
+bool goes_on(const std::vector<char32_t>& next, bool text) {
+  std::u32string line(next.begin(), next.end());
+  std::size_t start = line.find_first_not_of(U' ');
+  if (start == std::u32string::npos || is_underline(next)) {
+    return false;
+  }
+  std::u32string rest = line.substr(start);
+  bool item = rest.compare(0, 2, U"- ") == 0 || (rest.size() > 2 && rest[0] >= U'1' &&
+                                                 rest[0] <= U'9' && rest.compare(1, 2, U". ") == 0);
+  if (item) {
+    return false;
+  }
+  if (text) {
+    std::size_t gap = rest.find(U"  ");
+    return gap == std::u32string::npos || rest.find_first_not_of(U' ', gap) == std::u32string::npos;
+  }
+  return rest[0] != U'|' && rest[0] != U'#' && rest.compare(0, 3, U"```") != 0;
+}
+
 TEST(JapaneseGuides, AreSetAsJapanese) {
   for (const char* guide : {"README.md", "README.ja.md", "cmake/package/windows/README.txt",
                             "cmake/package/windows/README.ja.txt"}) {
@@ -256,22 +294,19 @@ TEST(JapaneseGuides, AreSetAsJapanese) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const std::vector<char32_t>& line = lines[i];
       std::string where = std::string(guide) + ":" + std::to_string(i + 1);
-      if (i + 1 < lines.size() && !line.empty()) {
-        auto next = std::find_if(lines[i + 1].begin(), lines[i + 1].end(),
-                                 [](char32_t c) { return c != U' '; });
-        bool after_comma_or_stop = text && (line.back() == U'、' || line.back() == U'。');
-        EXPECT_FALSE(next != lines[i + 1].end() && is_full_width(line.back()) &&
-                     is_full_width(*next) && !after_comma_or_stop)
-            << where << " breaks a line between two full-width characters";
+      if (i + 1 < lines.size() && !line.empty() && goes_on(lines[i + 1], text)) {
+        char32_t first = *std::find_if(lines[i + 1].begin(), lines[i + 1].end(),
+                                       [](char32_t c) { return c != U' '; });
+        bool after_a_pause =
+            text && (line.back() == U'、' || line.back() == U'。' || line.back() == U'：');
+        EXPECT_FALSE((is_full_width(line.back()) || is_full_width(first)) && !after_a_pause)
+            << where << " breaks a paragraph beside a full-width character";
       }
       if (!text) {
         continue;
       }
       EXPECT_LE(columns(line), 78u) << where << " is wider than 78 columns";
-      bool underline = line.size() >= 3 && std::all_of(line.begin(), line.end(), [&](char32_t c) {
-                         return c == line[0] && (c == U'=' || c == U'-');
-                       });
-      if (underline && i > 0 && !lines[i - 1].empty()) {
+      if (is_underline(line) && i > 0 && !lines[i - 1].empty()) {
         EXPECT_EQ(line.size(), columns(lines[i - 1]))
             << where << " underlines a title of another width";
       }
