@@ -496,6 +496,26 @@ TEST(V2genWhileOthersAct, InputThroughAFifoInPiecesGivesTheSameImages) {
   }
 }
 
+// Compatible mode reads only the character region of SUBSYS_C.ROM: a FIFO that sends those 2048
+// bytes and stays open must not keep the run waiting for bytes that it does not need.
+TEST(V2genWhileOthersAct, CompatibleModeReadsNoMoreOfItsSourceThanItNeeds) {
+  const V1Inputs inputs;
+  TempFolder folder;
+  inputs.write_to(folder.path());
+  fs::remove(folder / "SUBSYS_C.ROM");
+  ASSERT_EQ(mkfifo((folder / "SUBSYS_C.ROM").c_str(), 0644), 0);
+  pid_t run = start_program(V2GEN_PROGRAM, {"-compatiblerom"}, folder.path());
+  int writer = open((folder / "SUBSYS_C.ROM").c_str(), O_WRONLY);
+  ASSERT_GE(writer, 0) << std::strerror(errno);
+  write_all(writer, inputs.subsys_c.substr(0, 2048));
+  EXPECT_EQ(status_of(run), 0) << "a run that waits is stopped after " << run_time_limit_seconds
+                               << " s";
+  close(writer);
+  Contents expected = inputs.everything(Mode::compatible);
+  expected["SUBSYS_C.ROM"] = "<fifo>";
+  EXPECT_TRUE(folder_holds(folder.path(), expected));
+}
+
 // A run stopped while it waits for its input leaves no file that it had not begun, and every
 // output that was there as it was.
 TEST(V2genWhileOthersAct, StoppedRunLeavesNothingItHadNotBegun) {
