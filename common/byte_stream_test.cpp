@@ -220,6 +220,27 @@ TEST_F(ByteStreamTest, OpenFailuresGiveNoStreamAndTellWhy) {
   errno = 0;
   EXPECT_FALSE(open_write(path("no/such/folder").c_str()));
   EXPECT_EQ(errno, ENOENT);
+  // A name whose folder is missing, or that is longer than any the system takes, is a failure
+  // that says so: neither a link to nothing nor a refusal of access.
+  const std::string too_long = path(std::string(40000, 'n'));
+  for (const std::string& name : {path("no/such/folder"), too_long}) {
+    const int expected = name == too_long ? ENAMETOOLONG : ENOENT;
+    SCOPED_TRACE(name.size() > 100 ? "a name of 40000 characters" : name);
+    for (bool create : {false, true}) {
+      KeptOpen found = KeptOpen::existing;
+      errno = 0;
+      EXPECT_FALSE(open_write_kept(name.c_str(), create, found));
+      EXPECT_EQ(found, create || expected != ENOENT ? KeptOpen::failed : KeptOpen::missing);
+      EXPECT_EQ(errno, expected);
+    }
+    FileIdentity unused{};
+    errno = 0;
+    EXPECT_EQ(file_look(name.c_str(), unused), expected == ENOENT ? Look::nothing : Look::failed);
+    EXPECT_EQ(errno, expected);
+    errno = 0;
+    EXPECT_FALSE(open_read(name.c_str()));
+    EXPECT_EQ(errno, expected);
+  }
 }
 
 // The full device accepts the open and refuses every write, as a full disk does.

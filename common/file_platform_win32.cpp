@@ -142,7 +142,8 @@ FileHandle file_open_write_kept(const char* path, bool create, KeptOpen& found) 
   if (!create || (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS)) {
     file = open(OPEN_EXISTING);
     found = KeptOpen::existing;
-    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND) {
+    const DWORD error = file == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
       // The attributes are the name's own: a link to nothing still has them. A file that
       // another program made there meanwhile counts as nothing until its turn comes.
       DWORD attributes = GetFileAttributesW(name);
