@@ -56,6 +56,8 @@ TEST(ByteStreamFaults, CopyReportsEveryFailureAndFinishesEveryPartialCall) {
        {{FileCall::open, "in", 1, EINTR}, {FileCall::open, "out", 1, EINTR}},
        true},
       {"a write takes one byte", {{FileCall::write, "out", 1, 0, 1}}, true},
+      // No progress and no error: an error all the same, or the copy would try for ever.
+      {"a write takes no byte", {{FileCall::write, "out", 1, 0, 0, false, true}}, false, EIO},
       {"writes take part of their bytes",
        {{FileCall::write, "out", 1, 0, block - 1}, {FileCall::write, "out", 3, 0, 7}},
        true},

@@ -288,8 +288,12 @@ std::int64_t FakeFileSystem::read(FileHandle file, unsigned char* bytes, std::si
 // Files are written from their start to their end, as the byte streams write them.
 std::int64_t FakeFileSystem::write(FileHandle file, const unsigned char* bytes, std::size_t count) {
   Handle& destination = handle(file);
-  if (faulted(next_call(FileCall::write, destination.path), count)) {
+  const InjectedFault* fault = next_call(FileCall::write, destination.path);
+  if (faulted(fault, count)) {
     return -1;
+  }
+  if (fault != nullptr && fault->takes_nothing) {
+    return 0;
   }
   File& content = *destination.file;
   if (destination.position != content.size()) {

@@ -24,11 +24,12 @@ enum class FileCall { open, read, write, close, allocate, empty, sync, seek, ide
 
 struct InjectedFault {
   FileCall call;
-  std::string path;       // the file whose calls are counted
-  int nth;                // which of its calls of that kind: 1 for the first
-  int error;              // the errno that the call fails with, or 0 to let it succeed...
-  std::size_t limit = 0;  // ...with at most limit bytes (a short read or write) when not 0
-  bool ends = false;      // a read that finds the end though bytes follow, as ^D on a terminal
+  std::string path;            // the file whose calls are counted
+  int nth;                     // which of its calls of that kind: 1 for the first
+  int error;                   // the errno that the call fails with, or 0 to let it succeed...
+  std::size_t limit = 0;       // ...with at most limit bytes (a short read or write) when not 0
+  bool ends = false;           // a read that finds the end though bytes follow, as ^D on a terminal
+  bool takes_nothing = false;  // a write that takes none of its bytes and gives no error
 };
 
 class FakeFileSystem {
