@@ -65,8 +65,11 @@ TEST(WindowsResources, EachProgramCarriesItsManifest) {
     const std::string manifest(bytes, SizeofResource(module, resource));
     FreeLibrary(module);
 
+    // Windows refuses to start a program whose manifest names another processor; Wine does not.
+    const char* architecture =
+        sizeof(void*) == 8 ? "processorArchitecture=\"amd64\"" : "processorArchitecture=\"x86\"";
     for (const char* part :
-         {"<requestedExecutionLevel level=\"asInvoker\"",
+         {architecture, "<requestedExecutionLevel level=\"asInvoker\"",
           "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>",  // Windows 10 and 11
           "<ws2:longPathAware>true</ws2:longPathAware>"}) {
       EXPECT_NE(manifest.find(part), std::string::npos) << part << " is missing from:\n"

@@ -1,0 +1,16 @@
+# cmake -DFILE=NAME.gz -P check_gzip_header.cmake: the file carries neither its source's name nor
+# a time in its header (gzip -n), so that the same source gives the same bytes on every build.
+file(READ ${FILE} header LIMIT 8 HEX)
+string(SUBSTRING "${header}" 0 6 magic)
+string(SUBSTRING "${header}" 6 2 flags)
+string(SUBSTRING "${header}" 8 8 time)
+if(NOT magic STREQUAL "1f8b08")
+  message(FATAL_ERROR "${FILE} is not gzip data: ${header}")
+endif()
+math(EXPR name_flag "0x${flags} & 8")
+if(NOT name_flag EQUAL 0)
+  message(FATAL_ERROR "${FILE} carries its source's name in its header")
+endif()
+if(NOT time STREQUAL "00000000")
+  message(FATAL_ERROR "${FILE} carries a time in its header: ${time}")
+endif()
