@@ -610,6 +610,28 @@ TEST(V2genWhileOthersAct, OutputUnderALeaseIsWaitedFor) {
   }
 }
 
+// The inputs are opened before any output: with SUBSYS_C.ROM missing, the run ends without
+// touching SUBSYSCG.ROM, whose lease another program keeps.
+TEST(V2genWhileOthersAct, MissingInputCostsNoLeaseOnAnOutput) {
+  const V1Inputs inputs;
+  TempFolder folder;
+  inputs.write_to(folder.path());
+  fs::remove(folder / "SUBSYS_C.ROM");
+  write_file(folder / "SUBSYSCG.ROM", "an earlier file");
+  signal(SIGIO, SIG_IGN);
+  int leased = open((folder / "SUBSYSCG.ROM").c_str(), O_RDONLY);
+  ASSERT_GE(leased, 0);
+  if (fcntl(leased, F_SETLEASE, F_RDLCK) != 0) {
+    close(leased);
+    GTEST_SKIP() << "no leases here: " << std::strerror(errno);
+  }
+  EXPECT_EQ(status_of(start_program(V2GEN_PROGRAM, {}, folder.path())), 1);
+  EXPECT_EQ(fcntl(leased, F_GETLEASE), F_RDLCK) << "the run asked for the lease back";
+  fcntl(leased, F_SETLEASE, F_UNLCK);
+  close(leased);
+  EXPECT_EQ(read_file(folder / "SUBSYSCG.ROM"), "an earlier file");
+}
+
 // With standard streams closed, an open would take the place of the first of them, and an open
 // that empties its file would do so before anything could move it. The null device takes their
 // place first: with no descriptor left above them the open fails, before it makes or empties a
