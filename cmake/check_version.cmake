@@ -1,10 +1,16 @@
 # Fails unless every place that names the release names the project's version: the changelog's
 # latest entry (or one of its pre-releases, X.Y~rcN), the manual pages' headers and the package
-# names in the user guides.
-#   cmake -DVERSION=0.3 -DSOURCE=dir -P check_version.cmake
+# names in the user guides. For a tag's release (RELEASE, X.Y or X.Y-rcN), the latest entry must
+# be that release's: a final tag refuses a changelog whose latest entry is a pre-release's.
+#   cmake -DVERSION=0.3 [-DRELEASE=0.3-rc1] -DSOURCE=dir -P check_version.cmake
 set(failures "")
 file(STRINGS ${SOURCE}/cmake/package/changelog latest LIMIT_COUNT 1)
-if(NOT latest MATCHES "^v2tools \\(${VERSION}(~rc[1-9][0-9]*)?\\) ")
+set(entry "${VERSION}(~rc[1-9][0-9]*)?")
+if(DEFINED RELEASE)
+  string(REPLACE "-" "~" entry "${RELEASE}")
+  string(REPLACE "." "\\." entry "${entry}")
+endif()
+if(NOT latest MATCHES "^v2tools \\(${entry}\\) ")
   list(APPEND failures "changelog: '${latest}'")
 endif()
 foreach(page v2gen/v2gen.1 dummygen/dummygen.1)

@@ -2,8 +2,9 @@
 # ending in CR LF, no word split across two lines at a hyphen, none of the file names of a v2gen
 # run (as the tests expect them) broken across a line, so that a search finds each, and the guides
 # line for line their sources in package/windows/ (with the project's address, or none), whose
-# Japanese tests/guides_test.cpp checks.
-#   cmake -DFOLDER=folder -P check_windows_texts.cmake
+# Japanese tests/guides_test.cpp checks. A pre-release's guides name its packages (RELEASE 0.4-rc1
+# for VERSION 0.4), and so must these.
+#   cmake -DFOLDER=folder [-DVERSION=0.4 -DRELEASE=0.4-rc1] -P check_windows_texts.cmake
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../tests/support/v2gen_files.h rows REGEX "^ +{\"")
 string(REGEX REPLACE " *{\"([^\"]+)\"[^;]*" "\\1" names "${rows}")
 set(hyphen "(-|‐)")
@@ -28,6 +29,9 @@ foreach(text IN LISTS texts)
   file(READ ${text} content)
   if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/package/windows/${file})
     file(READ ${CMAKE_CURRENT_LIST_DIR}/package/windows/${file} source)
+    if(RELEASE)
+      string(REPLACE "v2tools-${VERSION}-" "v2tools-${RELEASE}-" source "${source}")
+    endif()
     string(ASCII 239 187 191 byte_order_mark)
     string(REGEX REPLACE "^${byte_order_mark}|\r" "" shown "${content}")
     # A release's guide gives the project's address in place of the line @V2TOOLS_HOMEPAGE@; any

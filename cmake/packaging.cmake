@@ -4,13 +4,9 @@
 # them; the programs of the other targets come from cross builds inside the x86_64 one. CPack
 # stages what `cmake --install` puts in place, and make_archive.cmake packs it.
 
-# A pre-release's suffix, given by its tag (v0.4-rc1): in the packages' names, and as ~rc1 in the
+# A pre-release (CMakeLists.txt, V2TOOLS_VERSION_SUFFIX) in the packages' names, and as ~rc1 in the
 # Debian version, which sorts before 0.4.
-set(V2TOOLS_VERSION_SUFFIX "" CACHE STRING "A pre-release's suffix to the version, such as -rc1")
-if(NOT V2TOOLS_VERSION_SUFFIX MATCHES "^(-rc[1-9][0-9]*)?$")
-  message(FATAL_ERROR "V2TOOLS_VERSION_SUFFIX is -rcN or nothing, not ${V2TOOLS_VERSION_SUFFIX}")
-endif()
-set(version ${PROJECT_VERSION}${V2TOOLS_VERSION_SUFFIX})
+set(version ${v2tools_release})
 string(REPLACE "-" "~" CPACK_V2TOOLS_DEBIAN_VERSION ${version})
 
 # The one time that every file of a package carries, so that two builds of the same source give
@@ -30,8 +26,12 @@ if(NOT v2tools_source_date MATCHES "^[0-9]+$")
   set(git git -c safe.directory=${PROJECT_SOURCE_DIR} -C ${PROJECT_SOURCE_DIR})
   execute_process(COMMAND ${git} rev-parse --show-prefix OUTPUT_VARIABLE prefix ERROR_QUIET)
   if(prefix STREQUAL "\n") # the sources are the top of a repository, not a folder inside one
-    execute_process(COMMAND ${git} log -1 --format=%ct OUTPUT_VARIABLE v2tools_source_date)
-    set(source "the last commit's")
+    # A repository with no commit yet (an export put under git init) leaves the export's time.
+    execute_process(COMMAND ${git} log -1 --format=%ct OUTPUT_VARIABLE commit_time ERROR_QUIET)
+    if(commit_time MATCHES "^[0-9]+\n?$")
+      set(v2tools_source_date ${commit_time})
+      set(source "the last commit's")
+    endif()
   endif()
   if(NOT v2tools_source_date MATCHES "^[0-9]+\n?$")
     file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/package/changelog trailer REGEX "^ -- " LIMIT_COUNT 1)

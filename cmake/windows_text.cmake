@@ -3,7 +3,9 @@
 # (MAN_PAGE set) is rendered by groff first, in its Windows text (register windows set), as plain
 # text without bold and underline, left-aligned, with no word hyphenated or split at a hyphen, and
 # headed by the program's file name and the release in place of the man page's title and section.
-#   cmake -DIN=file -DOUT=file.txt [-DGROFF=groff -DMAN_PAGE=ON] -P windows_text.cmake
+# A pre-release's guide names its packages: v2tools-0.4-rc1-win64.zip for v2tools-0.4-win64.zip.
+#   cmake -DIN=file -DOUT=file.txt [-DGROFF=groff -DMAN_PAGE=ON] [-DVERSION=0.4 -DRELEASE=0.4-rc1]
+#         -P windows_text.cmake
 if(MAN_PAGE)
   get_filename_component(program ${IN} NAME_WE)
   file(WRITE ${OUT}.roff ".ad l\n.cflags 0 -\\(hy\\(en\\(em\n")
@@ -19,6 +21,9 @@ if(MAN_PAGE)
          "${program}.exe (${CMAKE_MATCH_1}, ${CMAKE_MATCH_2})\n\n\\1\n" text "${text}")
 else()
   file(READ ${IN} text)
+  if(RELEASE)
+    string(REPLACE "v2tools-${VERSION}-" "v2tools-${RELEASE}-" text "${text}")
+  endif()
 endif()
 string(ASCII 239 187 191 byte_order_mark)
 string(REGEX REPLACE "^${byte_order_mark}" "" text "${text}")

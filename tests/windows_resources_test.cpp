@@ -39,8 +39,8 @@ TEST(WindowsResources, EachProgramCarriesItsVersion) {
     ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, info.data()));
 
     EXPECT_EQ(version_string(info, "ProductName"), "v2tools");
-    EXPECT_EQ(version_string(info, "FileVersion"), PROJECT_VERSION);
-    EXPECT_EQ(version_string(info, "ProductVersion"), PROJECT_VERSION);
+    EXPECT_EQ(version_string(info, "FileVersion"), V2TOOLS_RELEASE);
+    EXPECT_EQ(version_string(info, "ProductVersion"), V2TOOLS_RELEASE);
     EXPECT_EQ(version_string(info, "OriginalFilename"), program.file_name);
     EXPECT_EQ(version_string(info, "CompanyName"), V2TOOLS_AUTHORS);
     EXPECT_EQ(version_string(info, "LegalCopyright"), V2TOOLS_COPYRIGHT);
@@ -50,6 +50,9 @@ TEST(WindowsResources, EachProgramCarriesItsVersion) {
     UINT length = 0;
     ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
     EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(PROJECT_VERSION_MINOR, PROJECT_VERSION_MAJOR));
+    // A pre-release (0.4-rc1) is flagged as one, which Explorer's Properties shows.
+    const bool pre_release = std::string(V2TOOLS_RELEASE) != PROJECT_VERSION;
+    EXPECT_EQ((fixed->dwFileFlags & VS_FF_PRERELEASE) != 0, pre_release);
   }
 }
 

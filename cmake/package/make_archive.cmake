@@ -20,7 +20,9 @@ function(run)
 endfunction()
 
 file(COPY ${CPACK_TEMPORARY_DIRECTORY}/ DESTINATION ${work}/${top})
-# The programs without their symbols, nor the compiler's name and version, as in Debian's own; a
+# The programs without their symbols, and a Linux one without the compilers' names and versions
+# (.comment), as in Debian's own. A Windows program keeps them: MinGW-w64 writes each object's,
+# those of its C and C++ runtimes included, into the read-only data (.rdata), which stays. A
 # Windows program's header gets the time SOURCE_DATE_EPOCH.
 file(GLOB programs ${work}/${top}/bin/* ${work}/${top}/*.exe)
 run(${CPACK_V2TOOLS_STRIP} --strip-all --remove-section=.comment ${programs})

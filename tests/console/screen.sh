@@ -6,11 +6,13 @@
 #   fail, finish                   other checks, and the status of them all
 #   lines[NAME], filled FORMAT VALUE...   the programs' lines (tests/support/expected_lines.h)
 command -v tmux >/dev/null || { echo "the console tests need tmux (apt-get install tmux)" >&2; exit 1; }
-# Read before the cd below; a NAME missing there stops the script that asks for it (set -u).
+# Read before the cd below; a NAME missing there stops the script that asks for it (set -u). The
+# names' letters are listed, since a range such as a-z leaves out the i in a Turkish locale.
 declare -A lines
 # shellcheck disable=SC2034 # for the scripts that source this one
 while IFS='|' read -r name text; do lines[$name]=$text; done < <(sed -n \
-  's/^constexpr char \([a-z0-9_]*\)\[\] = "\(.*\)";$/\1|\2/p' "${BASH_SOURCE[0]%/*}/../support/expected_lines.h")
+  's/^constexpr char \([abcdefghijklmnopqrstuvwxyz0123456789_]*\)\[\] = "\(.*\)";$/\1|\2/p' \
+  "${BASH_SOURCE[0]%/*}/../support/expected_lines.h")
 # shellcheck disable=SC2059 # the format is the program's line
 filled() { printf "$1" "${@:2}"; }
 
