@@ -38,21 +38,30 @@ const std::set<std::string> not_program_lines = {
     "if errorlevel 1", "if %ERRORLEVEL% NEQ 0", "cmd",      "cd /d D:\\Korvel",
     ".\\v2gen",        ".\\dummygen",           "v2gen /?", ".\\"};
 
-// The lines that v2gen prints whole; the Japanese ones in the spelling that a guide can show.
-std::vector<std::string> v2gen_lines() {
-  return {mode_line,    banner_title, banner_purpose.utf8, banner_requirement.utf8,
-          banner_files, failure_line, success_line,        own_window_wait_line};
+// The lines that v2gen prints whole, as its messages.h lists them, and the wait line; the Japanese
+// ones in the spelling that a guide can show.
+std::vector<std::string> v2gen_lines_and_wait() {
+  std::vector<std::string> lines(std::begin(v2gen_lines), std::end(v2gen_lines));
+  lines.push_back(own_window_wait_line);
+  return lines;
 }
 
 std::string escaped(const std::string& text) {
   return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
 }
 
-// dummygen's lines, with the count and the name or size that go between their pieces.
-const std::regex dummygen_lines[] = {
-    std::regex(escaped(announce_before_count) + "[0-9a-f]+" + escaped(announce_before_name) + ".*" +
-               escaped(announce_after_name)),
-    std::regex(escaped(invalid_size_before) + ".*" + escaped(invalid_size_after))};
+// dummygen's lines, as its messages.h lists their pieces, with anything between two pieces.
+std::vector<std::regex> dummygen_line_patterns() {
+  std::vector<std::regex> patterns;
+  for (const auto& pieces : dummygen_lines) {
+    std::string pattern = escaped(pieces[0]);
+    for (std::size_t i = 1; i < std::size(pieces) && pieces[i] != nullptr; ++i) {
+      pattern += ".+" + escaped(pieces[i]);
+    }
+    patterns.emplace_back(pattern);
+  }
+  return patterns;
+}
 
 // What dummygen prints for a file that it cannot open or write: the system's text.
 bool is_system_text(const std::string& text) {
@@ -65,15 +74,20 @@ bool is_system_text(const std::string& text) {
 }
 
 bool is_program_line_or_part(const std::string& text) {
-  std::vector<std::string> texts = v2gen_lines();
-  texts.insert(texts.end(), {announce_before_count, announce_before_name, invalid_size_before,
-                             invalid_size_after});
+  std::vector<std::string> texts = v2gen_lines_and_wait();
+  for (const auto& pieces : dummygen_lines) {
+    for (const char* piece : pieces) {
+      if (piece != nullptr) {
+        texts.push_back(piece);
+      }
+    }
+  }
   for (const std::string& line : texts) {
     if (line.find(text) != std::string::npos) {
       return true;
     }
   }
-  for (const std::regex& line : dummygen_lines) {
+  for (const std::regex& line : dummygen_line_patterns()) {
     if (std::regex_match(text, line)) {
       return true;
     }
@@ -307,17 +321,44 @@ TEST(GuideQuotes, EveryLineOfAProgramIsInItsManual) {
     return texts;
   };
   std::set<std::string> v2gen_manual = quoted_in("v2gen/v2gen.1");
-  for (const std::string& line : v2gen_lines()) {
+  for (const std::string& line : v2gen_lines_and_wait()) {
     EXPECT_TRUE(is_japanese(line) || v2gen_manual.count(line) != 0)
         << "v2gen/v2gen.1 does not quote \"" << line << "\"";
   }
   std::set<std::string> dummygen_manual = quoted_in("dummygen/dummygen.1");
-  for (const std::regex& line : dummygen_lines) {
+  std::vector<std::regex> patterns = dummygen_line_patterns();
+  for (std::size_t i = 0; i < patterns.size(); ++i) {
     bool shown = false;
     for (const std::string& text : dummygen_manual) {
-      shown = shown || std::regex_match(text, line);
+      shown = shown || std::regex_match(text, patterns[i]);
     }
-    EXPECT_TRUE(shown) << "dummygen/dummygen.1 shows no example of each of dummygen's lines";
+    EXPECT_TRUE(shown) << "dummygen/dummygen.1 shows no example of the line that begins \""
+                       << dummygen_lines[i][0] << "\"";
+  }
+}
+
+// Each text that a messages.h defines must be in its list of lines, which the tests above read:
+// a line added to the program but not to the list would be checked against no manual.
+TEST(GuideQuotes, EveryTextOfMessagesIsInItsList) {
+  for (const auto& [header, list] :
+       {std::pair<const char*, const char*>{"v2gen/messages.h", "v2gen_lines"},
+        {"dummygen/messages.h", "dummygen_lines"}}) {
+    std::string text = read_guide(header);
+    std::smatch listed;
+    ASSERT_TRUE(std::regex_search(text, listed,
+                                  std::regex(std::string(list) + R"(\[[^=]*= *\{([^;]*)\};)")))
+        << header << " has no list " << list;
+    std::istringstream lines(text);
+    std::string line;
+    const std::regex defined(R"(^constexpr (const char\*|JapaneseText) (\w+) =)");
+    for (int number = 1; std::getline(lines, line); ++number) {
+      std::smatch name;
+      if (std::regex_search(line, name, defined) &&
+          !std::regex_search(listed[1].str(), std::regex("\\b" + name[2].str() + "\\b"))) {
+        ADD_FAILURE() << header << ":" << number << ": " << name[2] << " is not in " << list
+                      << ", which the guides' test and the benchmark's printer take the lines from";
+      }
+    }
   }
 }
 
