@@ -1,6 +1,7 @@
 // The guides, as their readers meet them. README.md and README.ja.md show the same commands and
 // tables: every code block the same, in the same order (an sh block's comments aside, which are in
-// each guide's own language), and every table with the same rows, as their first cells tell. They
+// each guide's own language), and every table with the same rows, each cell holding the same
+// commands, file names, statuses and quoted lines (its prose is in each guide's language). They
 // quote the programs' lines as the programs print
 // them: every quoted text that is a line of a program (or a part of one) must be one, as
 // messages.h of each program spells it, and every line of a program is in its manual; a message
@@ -174,29 +175,58 @@ std::vector<Quote> quotes_in(const std::string& guide) {
   return quotes;
 }
 
+// What a table's cell holds that is no prose, in either guide's words: its code spans, file
+// names, numbers that stand alone (statuses) and quoted program lines ("..." or 「...」).
+std::string facts_of(const std::string& cell) {
+  const std::regex fact(
+      R"re(`[^`]*`|[A-Z0-9_]+\.(?:ROM|BIN)|^ *-?[0-9]+ *$|"([^"]*)"|「(.*?)」)re");
+  std::string facts;
+  for (auto match = std::sregex_iterator(cell.begin(), cell.end(), fact);
+       match != std::sregex_iterator(); ++match) {
+    std::string text = (*match)[1].matched ? (*match)[1].str()
+                       : (*match)[2].matched
+                           ? (*match)[2].str()
+                           : std::regex_replace(match->str(), std::regex(" "), "");
+    facts += (facts.empty() ? "" : " ") + text;
+  }
+  return facts;
+}
+
 // What a guide shows besides its prose: each code block, line by line (an sh block without its
-// comments), and each table as the first cells of its rows (the header row and the rule under it
-// are in each guide's own words).
-std::vector<std::string> skeleton_of(const std::string& guide) {
+// comments), and each table's rows as what their cells hold besides prose (the header row and
+// the rule under it are in each guide's own words).
+struct Shown {
+  std::string text;
+  int line;
+};
+std::vector<Shown> skeleton_of(const std::string& guide) {
   std::istringstream text(read_guide(guide));
-  std::vector<std::string> skeleton;
+  std::vector<Shown> skeleton;
+  int number = 0;
   std::string line;
   std::string block;
   int table_rows = 0;
   std::smatch match;
   while (std::getline(text, line)) {
+    ++number;
     if (std::regex_match(line, match, std::regex("```(.*)"))) {
       block = block.empty() ? "code" + match[1].str() : "";
-      skeleton.push_back(block.empty() ? "--- end" : "--- " + block);
+      skeleton.push_back({block.empty() ? "--- end" : "--- " + block, number});
     } else if (!block.empty()) {
-      skeleton.push_back(block == "codesh" ? std::regex_replace(line, std::regex(" +#.*"), "")
-                                           : line);
-    } else if (std::regex_search(line, match, std::regex(R"(^\|\s*([^|]*?)\s*\|)"))) {
+      skeleton.push_back(
+          {block == "codesh" ? std::regex_replace(line, std::regex(" +#.*"), "") : line, number});
+    } else if (std::regex_search(line, std::regex(R"(^\|.*\|$)"))) {
       if (++table_rows > 2) {
-        skeleton.push_back("row " + match[1].str());
+        std::string row = "row";
+        std::istringstream cells(line.substr(1, line.size() - 2));
+        std::string cell;
+        while (std::getline(cells, cell, '|')) {
+          row += " | " + facts_of(cell);
+        }
+        skeleton.push_back({row, number});
       }
     } else if (table_rows > 0) {
-      skeleton.push_back("--- table");
+      skeleton.push_back({"--- table", number});
       table_rows = 0;
     }
   }
@@ -204,13 +234,15 @@ std::vector<std::string> skeleton_of(const std::string& guide) {
 }
 
 TEST(UserGuides, ShowTheSameCommandsAndTables) {
-  std::vector<std::string> english = skeleton_of("README.md");
-  std::vector<std::string> japanese = skeleton_of("README.ja.md");
+  std::vector<Shown> english = skeleton_of("README.md");
+  std::vector<Shown> japanese = skeleton_of("README.ja.md");
   EXPECT_GT(english.size(), 10u);
   for (std::size_t i = 0; i < std::max(english.size(), japanese.size()); ++i) {
-    ASSERT_EQ(i < english.size() ? english[i] : "(nothing)",
-              i < japanese.size() ? japanese[i] : "(nothing)")
-        << "item " << i << " of the commands and tables of README.md and README.ja.md";
+    ASSERT_EQ(i < english.size() ? english[i].text : "(nothing)",
+              i < japanese.size() ? japanese[i].text : "(nothing)")
+        << "README.md:" << (i < english.size() ? english[i].line : 0)
+        << " and README.ja.md:" << (i < japanese.size() ? japanese[i].line : 0)
+        << " show another command or table cell (its prose aside)";
   }
 }
 
@@ -261,7 +293,9 @@ std::vector<std::vector<char32_t>> lines_of(const std::string& guide) {
   return lines;
 }
 
-TEST(JapaneseGuides, AreSetAsJapanese) {
+// Every guide, the English ones too: Japanese in any of them is broken only where Japanese is, and
+// a .txt guide fits 78 columns with each underline as wide as its title.
+TEST(GuideLines, BreakAsJapaneseDoesAndFitTheirColumns) {
   for (const char* guide : {"README.md", "README.ja.md", "cmake/package/windows/README.txt",
                             "cmake/package/windows/README.ja.txt"}) {
     bool text = std::string(guide).find(".txt") != std::string::npos;
