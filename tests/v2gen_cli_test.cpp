@@ -47,18 +47,6 @@ class V2genTest : public ::testing::Test {
   }
 
   Contents inputs_and(const Contents& entries) const { return overlaid(v1_.files(), entries); }
-  // What a normal run leaves when the named output, a link that leads nowhere, is refused at its
-  // turn: it gives its turn to the later outputs of the same bytes, which it might have led to.
-  Contents refused_at_turn(const std::string& link) const {
-    Contents contents = written_before(link);
-    const Contents outputs = v1_.outputs();
-    for (const std::string& later : outputs_after(link)) {
-      if (outputs.at(later) == outputs.at(link)) {
-        contents[later] = outputs.at(later);
-      }
-    }
-    return contents;
-  }
   // The inputs and the outputs that a normal run writes before the named one.
   Contents written_before(const std::string& name) const {
     Contents contents = v1_.files();
@@ -344,16 +332,20 @@ TEST_F(V2genFaultTest, LinkThatLeadsNowhereIsRefusedWhereverItLeads) {
       {"SUBSYSCG.ROM links to a missing file in another folder", planted_link("SUBSYSCG.ROM"),
        with_link_that_leads_nowhere(v1_.files(), "SUBSYSCG.ROM", planted.c_str())},
       // An output of the same bytes is missing, which the link might have led to once made: the
-      // link is refused at its turn, after the outputs of its bytes.
+      // link is refused at its turn, after SUBSYSCG.ROM and SUBSYS_A.ROM (no later output has its
+      // bytes, which would have been written first).
       {"SUBSYS_B.ROM links to a missing file in another folder", planted_link("SUBSYS_B.ROM"),
-       with_link_that_leads_nowhere(refused_at_turn("SUBSYS_B.ROM"), "SUBSYS_B.ROM",
-                                    planted.c_str())},
+       with_link_that_leads_nowhere(
+           inputs_and({{"SUBSYSCG.ROM", expected_character_image(v1_.subsys_c)},
+                       {"SUBSYS_A.ROM", expected_program_image(v1_.subsys_c)}}),
+           "SUBSYS_B.ROM", planted.c_str())},
       {"INITIATE.ROM links to a missing file in another folder", planted_link("INITIATE.ROM"),
        with_link_that_leads_nowhere(inputs_and(subsystem_set()), "INITIATE.ROM", planted.c_str())},
       {"SUBSYS_B.ROM links to INITIATE.BIN, which is missing",
        dangling("INITIATE.BIN", "SUBSYS_B.ROM"),
        [&] {
-         Contents contents = refused_at_turn("SUBSYS_B.ROM");
+         Contents contents = inputs_and({{"SUBSYSCG.ROM", expected_character_image(v1_.subsys_c)},
+                                         {"SUBSYS_A.ROM", expected_program_image(v1_.subsys_c)}});
          contents.erase("INITIATE.BIN");
          return with_link_that_leads_nowhere(contents, "SUBSYS_B.ROM", "INITIATE.BIN");
        }()},
