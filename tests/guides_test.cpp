@@ -390,7 +390,7 @@ TEST(GuideQuotes, EveryTextOfMessagesIsInItsList) {
       if (std::regex_search(line, name, defined) &&
           !std::regex_search(listed[1].str(), std::regex("\\b" + name[2].str() + "\\b"))) {
         ADD_FAILURE() << header << ":" << number << ": " << name[2] << " is not in " << list
-                      << ", which the guides' test and the benchmark's printer take the lines from";
+                      << ", which the guides' test takes the lines from";
       }
     }
   }
