@@ -1,15 +1,18 @@
 #!/bin/sh
-# Installs what a preset of CMakePresets.json needs (apt's and dpkg's lines in build/install.log)
-# and runs it: configure, build, then its tests or its packages; HACKING.md (section Presets) says
-# more.   sh build.sh PRESET | --install-only PRESET-OR-PACKAGE...
+# Installs what a preset needs (apt's and dpkg's lines in build/install.log) and runs it:
+# configure, build, then its tests or its packages; HACKING.md (section Presets) says more.
+#   sh build.sh PRESET | --install-only PRESET-OR-PACKAGE... | --help
 set -eu
 cd "$(dirname "$0")"
 
 # Each preset that build.sh runs, and what it needs from Debian, by the names that Debian 12 and 13
-# share. demo configures the release preset and builds its demo target too.
+# share: the one table of presets, which .ci/check-presets holds CMakePresets.json, HACKING.md,
+# ci.yml and .ci/run to. demo is no preset of CMakePresets.json: it configures the release preset
+# and builds its demo target too.
 presets='
 demo          | cmake ninja-build g++
 test sanitize | cmake ninja-build g++ libgtest-dev groff-base mandoc tmux e2fsprogs
+clang         | cmake ninja-build clang libgtest-dev groff-base mandoc tmux e2fsprogs
 fuzz          | cmake ninja-build clang libclang-rt-dev
 windows       | cmake ninja-build googletest g++-mingw-w64-x86-64 wine64 wine groff-base tmux locales
 windows32     | cmake ninja-build googletest g++-mingw-w64-i686 wine wine32:i386 groff-base tmux locales
@@ -23,10 +26,10 @@ needs() {  # preset: its packages, or nothing and a failure for a name not in th
     END { exit !found }'
 }
 
-usage() {
+usage() {  # status: the usage, on standard output for --help (0), else on standard error
   printf 'usage: sh build.sh %s\n       sh build.sh --install-only PRESET-OR-PACKAGE...\n' \
-    "$(echo "$presets" | cut -d'|' -f1 | xargs | sed 's/ / | /g')" >&2
-  exit 2
+    "$(echo "$presets" | cut -d'|' -f1 | xargs | sed 's/ / | /g')" >&"$(( $1 == 0 ? 1 : 2 ))"
+  exit "$1"
 }
 
 install_missing() {
@@ -77,10 +80,11 @@ quietly() {  # command...: run with its lines in the log, which a failure names
 
 preset=${1-} packages=""
 case "$preset" in
+--help | -h) usage 0 ;;
 --install-only)
-  preset=""; shift; [ $# -gt 0 ] || usage
+  preset=""; shift; [ $# -gt 0 ] || usage 2
   for name in "$@"; do packages="$packages $(needs "$name" || echo "$name")"; done ;;
-*) packages=$(needs "$preset") || usage ;;
+*) packages=$(needs "$preset") || usage 2 ;;
 esac
 
 if command -v apt-get >/dev/null 2>&1 && command -v dpkg-query >/dev/null 2>&1; then

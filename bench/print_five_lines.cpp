@@ -1,13 +1,12 @@
-// Prints the five lines of a typical v2gen run and does nothing else.
+// Prints the five lines of a typical v2gen run, as v2gen/messages.h lists them, and does nothing
+// else.
 #include <cstdio>
 
 #include "messages.h"
 
 int main() {
-  std::puts(banner_title);
-  std::puts(banner_purpose.shift_jis);
-  std::puts(banner_requirement.shift_jis);
-  std::puts(banner_files);
-  std::puts(success_line);
+  for (const char* line : typical_run_lines) {
+    std::puts(line);
+  }
   return 0;
 }

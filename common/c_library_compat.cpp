@@ -6,6 +6,8 @@
 #undef _GNU_SOURCE
 #include <stdlib.h>
 
+// Declared here: the headers declare the name only for C23 (or give strtoul an alias of it).
+extern "C" unsigned long __isoc23_strtoul(const char* text, char** end, int base);
 extern "C" unsigned long __isoc23_strtoul(const char* text, char** end, int base) {
   return strtoul(text, end, base);
 }

@@ -16,7 +16,9 @@ char* argument_pointers[command_line_units / 2 + 2];
 }  // namespace
 
 // The C runtime's main would get the arguments in the ANSI code page, converted with best fit:
-// a full-width "ｓａｖｅ.dat" would arrive as "save.dat", "..＼x" as "..\x".
+// a full-width "ｓａｖｅ.dat" would arrive as "save.dat", "..＼x" as "..\x". The start code of
+// -municode calls this, and no header declares it.
+extern "C" int wmain(int argc, wchar_t* argv[]);
 extern "C" int wmain(int argc, wchar_t* argv[]) {
   char* free_byte = argument_bytes;
   char* const end = argument_bytes + sizeof argument_bytes;

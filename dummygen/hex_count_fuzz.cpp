@@ -37,6 +37,8 @@ std::optional<std::uint32_t> reference_count(const std::string& text) {
 
 }  // namespace
 
+// libFuzzer's entry, which libFuzzer calls and no header declares.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Command-line arguments end at their first NUL.
   std::string text(reinterpret_cast<const char*>(data), size);

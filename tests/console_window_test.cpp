@@ -157,7 +157,8 @@ class ConsoleWindowTest : public ::testing::Test {
   bool v2gen_done(const Child& v2gen) const {
     for (DWORD waited = 0; waited < end_limit_ms; waited += 100) {
       std::error_code error;
-      if (std::filesystem::file_size(folder_ / "INITIATE.ROM", error) == 8192) {
+      if (std::filesystem::file_size(folder_ / "INITIATE.ROM", error) ==
+          expected_file("INITIATE.ROM").size) {
         Sleep(1000);
         return true;
       }

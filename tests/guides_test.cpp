@@ -1,6 +1,7 @@
 // The guides, as their readers meet them. README.md and README.ja.md show the same commands and
 // tables: every code block the same, in the same order (an sh block's comments aside, which are in
-// each guide's own language), and every table with the same rows, as their first cells tell. They
+// each guide's own language), and every table with the same rows, each cell holding the same
+// commands, file names, statuses and quoted lines (its prose is in each guide's language). They
 // quote the programs' lines as the programs print them: every quoted text that is a line of a
 // program (or a part of one) must be one, as messages.h of each program spells it, and every line
 // of a program is in its manual; a message changed in a program fails here with the guide and line
@@ -48,21 +49,30 @@ const std::set<std::string> not_program_lines = {"if errorlevel 1",
                                                  "cmd /c 'v2gen > log.txt'",
                                                  "This app can't run on your PC"};
 
-// The lines that v2gen prints whole; the Japanese ones in the spelling that a guide can show.
-std::vector<std::string> v2gen_lines() {
-  return {mode_line,    banner_title, banner_purpose.utf8, banner_requirement.utf8,
-          banner_files, failure_line, success_line,        own_window_wait_line};
+// The lines that v2gen prints whole, as its messages.h lists them, and the wait line; the Japanese
+// ones in the spelling that a guide can show.
+std::vector<std::string> v2gen_lines_and_wait() {
+  std::vector<std::string> lines(std::begin(v2gen_lines), std::end(v2gen_lines));
+  lines.push_back(own_window_wait_line);
+  return lines;
 }
 
 std::string escaped(const std::string& text) {
   return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
 }
 
-// dummygen's lines, with the count and the name or size that go between their pieces.
-const std::regex dummygen_lines[] = {
-    std::regex(escaped(announce_before_count) + "[0-9a-f]+" + escaped(announce_before_name) + ".*" +
-               escaped(announce_after_name)),
-    std::regex(escaped(invalid_size_before) + ".*" + escaped(invalid_size_after))};
+// dummygen's lines, as its messages.h lists their pieces, with anything between two pieces.
+std::vector<std::regex> dummygen_line_patterns() {
+  std::vector<std::regex> patterns;
+  for (const auto& pieces : dummygen_lines) {
+    std::string pattern = escaped(pieces[0]);
+    for (std::size_t i = 1; i < std::size(pieces) && pieces[i] != nullptr; ++i) {
+      pattern += ".+" + escaped(pieces[i]);
+    }
+    patterns.emplace_back(pattern);
+  }
+  return patterns;
+}
 
 // What dummygen prints for a file that it cannot open or write: the system's text.
 bool is_system_text(const std::string& text) {
@@ -75,15 +85,20 @@ bool is_system_text(const std::string& text) {
 }
 
 bool is_program_line_or_part(const std::string& text) {
-  std::vector<std::string> texts = v2gen_lines();
-  texts.insert(texts.end(), {announce_before_count, announce_before_name, invalid_size_before,
-                             invalid_size_after});
+  std::vector<std::string> texts = v2gen_lines_and_wait();
+  for (const auto& pieces : dummygen_lines) {
+    for (const char* piece : pieces) {
+      if (piece != nullptr) {
+        texts.push_back(piece);
+      }
+    }
+  }
   for (const std::string& line : texts) {
     if (line.find(text) != std::string::npos) {
       return true;
     }
   }
-  for (const std::regex& line : dummygen_lines) {
+  for (const std::regex& line : dummygen_line_patterns()) {
     if (std::regex_match(text, line)) {
       return true;
     }
@@ -170,29 +185,58 @@ std::vector<Quote> quotes_in(const std::string& guide) {
   return quotes;
 }
 
+// What a table's cell holds that is no prose, in either guide's words: its code spans, file
+// names, numbers that stand alone (statuses) and quoted program lines ("..." or 「...」).
+std::string facts_of(const std::string& cell) {
+  const std::regex fact(
+      R"re(`[^`]*`|[A-Z0-9_]+\.(?:ROM|BIN)|^ *-?[0-9]+ *$|"([^"]*)"|「(.*?)」)re");
+  std::string facts;
+  for (auto match = std::sregex_iterator(cell.begin(), cell.end(), fact);
+       match != std::sregex_iterator(); ++match) {
+    std::string text = (*match)[1].matched ? (*match)[1].str()
+                       : (*match)[2].matched
+                           ? (*match)[2].str()
+                           : std::regex_replace(match->str(), std::regex(" "), "");
+    facts += (facts.empty() ? "" : " ") + text;
+  }
+  return facts;
+}
+
 // What a guide shows besides its prose: each code block, line by line (an sh block without its
-// comments), and each table as the first cells of its rows (the header row and the rule under it
-// are in each guide's own words).
-std::vector<std::string> skeleton_of(const std::string& guide) {
+// comments), and each table's rows as what their cells hold besides prose (the header row and
+// the rule under it are in each guide's own words).
+struct Shown {
+  std::string text;
+  int line;
+};
+std::vector<Shown> skeleton_of(const std::string& guide) {
   std::istringstream text(read_guide(guide));
-  std::vector<std::string> skeleton;
+  std::vector<Shown> skeleton;
+  int number = 0;
   std::string line;
   std::string block;
   int table_rows = 0;
   std::smatch match;
   while (std::getline(text, line)) {
+    ++number;
     if (std::regex_match(line, match, std::regex("```(.*)"))) {
       block = block.empty() ? "code" + match[1].str() : "";
-      skeleton.push_back(block.empty() ? "--- end" : "--- " + block);
+      skeleton.push_back({block.empty() ? "--- end" : "--- " + block, number});
     } else if (!block.empty()) {
-      skeleton.push_back(block == "codesh" ? std::regex_replace(line, std::regex(" +#.*"), "")
-                                           : line);
-    } else if (std::regex_search(line, match, std::regex(R"(^\|\s*([^|]*?)\s*\|)"))) {
+      skeleton.push_back(
+          {block == "codesh" ? std::regex_replace(line, std::regex(" +#.*"), "") : line, number});
+    } else if (std::regex_search(line, std::regex(R"(^\|.*\|$)"))) {
       if (++table_rows > 2) {
-        skeleton.push_back("row " + match[1].str());
+        std::string row = "row";
+        std::istringstream cells(line.substr(1, line.size() - 2));
+        std::string cell;
+        while (std::getline(cells, cell, '|')) {
+          row += " | " + facts_of(cell);
+        }
+        skeleton.push_back({row, number});
       }
     } else if (table_rows > 0) {
-      skeleton.push_back("--- table");
+      skeleton.push_back({"--- table", number});
       table_rows = 0;
     }
   }
@@ -200,13 +244,15 @@ std::vector<std::string> skeleton_of(const std::string& guide) {
 }
 
 TEST(UserGuides, ShowTheSameCommandsAndTables) {
-  std::vector<std::string> english = skeleton_of("README.md");
-  std::vector<std::string> japanese = skeleton_of("README.ja.md");
+  std::vector<Shown> english = skeleton_of("README.md");
+  std::vector<Shown> japanese = skeleton_of("README.ja.md");
   EXPECT_GT(english.size(), 10u);
   for (std::size_t i = 0; i < std::max(english.size(), japanese.size()); ++i) {
-    ASSERT_EQ(i < english.size() ? english[i] : "(nothing)",
-              i < japanese.size() ? japanese[i] : "(nothing)")
-        << "item " << i << " of the commands and tables of README.md and README.ja.md";
+    ASSERT_EQ(i < english.size() ? english[i].text : "(nothing)",
+              i < japanese.size() ? japanese[i].text : "(nothing)")
+        << "README.md:" << (i < english.size() ? english[i].line : 0)
+        << " and README.ja.md:" << (i < japanese.size() ? japanese[i].line : 0)
+        << " show another command or table cell (its prose aside)";
   }
 }
 
@@ -285,7 +331,9 @@ bool goes_on(const std::vector<char32_t>& next, bool text) {
   return rest[0] != U'|' && rest[0] != U'#' && rest.compare(0, 3, U"```") != 0;
 }
 
-TEST(JapaneseGuides, AreSetAsJapanese) {
+// Every guide, the English ones too: Japanese in any of them is broken only where Japanese is, and
+// a .txt guide fits 78 columns with each underline as wide as its title.
+TEST(GuideLines, BreakAsJapaneseDoesAndFitTheirColumns) {
   for (const char* guide : {"README.md", "README.ja.md", "cmake/package/windows/README.txt",
                             "cmake/package/windows/README.ja.txt"}) {
     bool text = std::string(guide).find(".txt") != std::string::npos;
@@ -342,17 +390,44 @@ TEST(GuideQuotes, EveryLineOfAProgramIsInItsManual) {
     return texts;
   };
   std::set<std::string> v2gen_manual = quoted_in("v2gen/v2gen.1");
-  for (const std::string& line : v2gen_lines()) {
+  for (const std::string& line : v2gen_lines_and_wait()) {
     EXPECT_TRUE(is_japanese(line) || v2gen_manual.count(line) != 0)
         << "v2gen/v2gen.1 does not quote \"" << line << "\"";
   }
   std::set<std::string> dummygen_manual = quoted_in("dummygen/dummygen.1");
-  for (const std::regex& line : dummygen_lines) {
+  std::vector<std::regex> patterns = dummygen_line_patterns();
+  for (std::size_t i = 0; i < patterns.size(); ++i) {
     bool shown = false;
     for (const std::string& text : dummygen_manual) {
-      shown = shown || std::regex_match(text, line);
+      shown = shown || std::regex_match(text, patterns[i]);
     }
-    EXPECT_TRUE(shown) << "dummygen/dummygen.1 shows no example of each of dummygen's lines";
+    EXPECT_TRUE(shown) << "dummygen/dummygen.1 shows no example of the line that begins \""
+                       << dummygen_lines[i][0] << "\"";
+  }
+}
+
+// Each text that a messages.h defines must be in its list of lines, which the tests above read:
+// a line added to the program but not to the list would be checked against no manual.
+TEST(GuideQuotes, EveryTextOfMessagesIsInItsList) {
+  for (const auto& [header, list] :
+       {std::pair<const char*, const char*>{"v2gen/messages.h", "v2gen_lines"},
+        {"dummygen/messages.h", "dummygen_lines"}}) {
+    std::string text = read_guide(header);
+    std::smatch listed;
+    ASSERT_TRUE(std::regex_search(text, listed,
+                                  std::regex(std::string(list) + R"(\[[^=]*= *\{([^;]*)\};)")))
+        << header << " has no list " << list;
+    std::istringstream lines(text);
+    std::string line;
+    const std::regex defined(R"(^constexpr (const char\*|JapaneseText) (\w+) =)");
+    for (int number = 1; std::getline(lines, line); ++number) {
+      std::smatch name;
+      if (std::regex_search(line, name, defined) &&
+          !std::regex_search(listed[1].str(), std::regex("\\b" + name[2].str() + "\\b"))) {
+        ADD_FAILURE() << header << ":" << number << ": " << name[2] << " is not in " << list
+                      << ", which the guides' test takes the lines from";
+      }
+    }
   }
 }
 

@@ -62,7 +62,7 @@ class V2genTest : public ::testing::Test {
   Contents everything() const { return v1_.everything(); }
 
   TempFolder folder_;
-  const V1Inputs v1_;
+  const V1Inputs v1_{};
 };
 
 TEST_F(V2genTest, TypicalRunWritesTheWholeSetAndSucceeds) {

@@ -116,7 +116,9 @@ bool write_subsystem_image(Stream image, Holds holds, const SubsystemRegions& re
   return close_stream(std::move(image));
 }
 
-// Each source is closed as soon as it is used, so a table holds one initiator image at most.
+// The sources are read while the image is written, not held, and each is closed once its part is
+// copied, so that a source that fails to read or close ends the step there. A second initiator
+// image would find them used up: the table holds one at most (table_is_whole).
 bool write_initiator_image(Stream image, StepFiles& files) {
   if (!image) {
     return false;

@@ -74,9 +74,8 @@ TEST(BuildStepsFaults, InitiatorStepFailsAtAnyReadWriteOrCloseError) {
 TEST(BuildStepsFaults, InitiatorStepFinishesWhatTheSystemOnlyHalfDid) {
   FakeFileSystem files;
   add_inputs(files);
-  const std::string expected = files.bytes("INITIATE.BIN") + files.bytes("BOOT_BAS.ROM") +
-                               files.bytes("BOOT_DOS.ROM") + std::string(1022, '\0') +
-                               std::string("\x60\x00", 2);
+  const std::string expected = expected_initiator_image(
+      files.bytes("INITIATE.BIN"), files.bytes("BOOT_BAS.ROM"), files.bytes("BOOT_DOS.ROM"));
   files.inject({FileCall::read, "INITIATE.BIN", 2, EINTR});
   files.inject({FileCall::read, "INITIATE.BIN", 3, 0, 1000});
   files.inject({FileCall::write, "INITIATE.ROM", 1, 0, 3});
@@ -248,7 +247,7 @@ TEST(BuildStepsFaults, OutputThatCannotBeEmptiedStaysAsItWas) {
   EXPECT_FALSE(build_subsystem_images(false));
   EXPECT_EQ(files.open_files(), 0u);
   EXPECT_EQ(files.bytes("SUBSYS_A.ROM"), "an earlier image");
-  EXPECT_EQ(files.size("SUBSYSCG.ROM"), 8192u);
+  EXPECT_TRUE(same_bytes(files.bytes("SUBSYSCG.ROM"), V1Inputs().outputs().at("SUBSYSCG.ROM")));
   for (const std::string& name : outputs_after("SUBSYS_A.ROM")) {
     EXPECT_FALSE(files.exists(name)) << name;
   }
@@ -265,11 +264,14 @@ TEST(BuildStepsFaults, InitiatorOfTwoGibibytesAndMoreIsCopiedWhole) {
     const std::string head = pattern_bytes(1000, 54);
     files.add_file("INITIATE.BIN", head, length - head.size());
     ASSERT_TRUE(build_initiator_image());
-    ASSERT_EQ(files.size("INITIATE.ROM"), length + 2048);
+    // What follows an INITIATE.BIN that fills its part of the layout, or more.
+    const std::string tail =
+        expected_initiator_image(std::string(initiator_part, '\0'), files.bytes("BOOT_BAS.ROM"),
+                                 files.bytes("BOOT_DOS.ROM"))
+            .substr(initiator_part);
+    ASSERT_EQ(files.size("INITIATE.ROM"), length + tail.size());
     EXPECT_EQ(files.bytes_at("INITIATE.ROM", 0, head.size()), head);
-    const std::string tail = files.bytes("BOOT_BAS.ROM") + files.bytes("BOOT_DOS.ROM") +
-                             std::string(1022, '\0') + std::string("\x60\x00", 2);
-    EXPECT_TRUE(same_bytes(files.bytes_at("INITIATE.ROM", length, 4096), tail));
+    EXPECT_TRUE(same_bytes(files.bytes_at("INITIATE.ROM", length, tail.size() + 4096), tail));
     EXPECT_TRUE(same_bytes(files.bytes_at("INITIATE.ROM", length - 16, 16), std::string(16, '\0')));
   }
 }

@@ -233,4 +233,22 @@ TEST_F(BuildStepsTest, InitiatorStepFailsWhenTheImageCannotBeOpenedOrWritten) {
   }
 }
 
+// The sizes that the table gives for CI's checks of the demo and the packages are those of the
+// outputs' bytes, for the tests' inputs and for inputs shorter than their parts, as the demo's are.
+TEST(ExpectedFiles, TheSizesAreThoseOfTheBytes) {
+  V1Inputs shorter;
+  shorter.subsys_c = pattern_bytes(4000, 24);
+  shorter.initiator = pattern_bytes(100, 25);
+  shorter.basic_boot = pattern_bytes(400, 26);
+  shorter.dos_boot = "";
+  for (const ExpectedFile& file : expected_files) {
+    if (file.made == Made::input) {
+      EXPECT_EQ(file.size, 0u) << file.name;
+      continue;
+    }
+    EXPECT_EQ(file.bytes(V1Inputs()).size(), file.size) << file.name;
+    EXPECT_EQ(file.bytes(shorter).size(), file.size) << file.name << " of shorter inputs";
+  }
+}
+
 }  // namespace

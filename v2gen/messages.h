@@ -25,3 +25,14 @@ constexpr JapaneseText banner_requirement = {
 constexpr const char* banner_files = "BOOT_BAS.ROM, BOOT_DOS.ROM, SUBSYS_C.ROM";
 constexpr const char* failure_line = "Error!";
 constexpr const char* success_line = "Succeed to generate V2 files!";
+
+// Every line above, in the spelling that a guide can show: the one list of v2gen's lines, which
+// the guides' test holds the manual and the guides to (with the wait line of console.h). A line
+// added above goes here too; the guides' test fails on one that is missing.
+constexpr const char* v2gen_lines[] = {
+    mode_line,    banner_title, banner_purpose.utf8, banner_requirement.utf8,
+    banner_files, failure_line, success_line};
+// A typical run's lines in their order, as a file or pipe gets them: the benchmark's printer.
+constexpr const char* typical_run_lines[] = {banner_title, banner_purpose.shift_jis,
+                                             banner_requirement.shift_jis, banner_files,
+                                             success_line};

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -29,9 +30,12 @@ inline std::string expected_program_image(const std::string& subsys_c) {
   return slice_padded(subsys_c, 2048, 8192);
 }
 
+// INITIATE.ROM's first part: INITIATE.BIN, zero-filled to this size, or longer with all of it.
+constexpr std::size_t initiator_part = 6144;
+
 inline std::string expected_initiator_image(const std::string& initiator, const std::string& basic,
                                             const std::string& dos) {
-  std::size_t fill = 6144 - std::min<std::size_t>(initiator.size(), 6144);
+  std::size_t fill = initiator_part - std::min(initiator.size(), initiator_part);
   return initiator + std::string(fill, '\0') + slice_padded(basic, 0, 512) +
          slice_padded(dos, 0, 512) + std::string(1022, '\0') + std::string("\x60\x00", 2);
 }
@@ -70,12 +74,15 @@ struct V1Inputs {
 enum class Made { input, always, in_normal_mode };
 
 // Every file of a run, in the order in which v2gen reads and writes them, with the step (1 or 2)
-// that does, and the bytes that it holds. Each row stands on one line that begins {"NAME", Made::,
-// where the build's checks and CI read the names.
+// that does, an output's size when no input is longer than its part of the layout (a typical run
+// of the tests, the demo; 0 for an input), and the bytes that it holds. Each row stands on one
+// line, {"NAME", Made::..., STEP, SIZE, ...}, where the guides' test and CI read the names and
+// sizes; TheSizesAreThoseOfTheBytes in build_steps_test.cpp holds each size to its bytes.
 struct ExpectedFile {
   const char* name;
   Made made;
   int step;
+  std::size_t size;
   std::string (*bytes)(const V1Inputs&);
 };
 
@@ -92,15 +99,25 @@ inline std::string program_image_of(const V1Inputs& v) {
 inline std::string initiator_image_of(const V1Inputs& v) { return v.initiator_image(); }
 
 inline const ExpectedFile expected_files[] = {
-    {"SUBSYS_C.ROM", Made::input, 1, subsys_c_of},
-    {"SUBSYSCG.ROM", Made::always, 1, character_image_of},
-    {"SUBSYS_A.ROM", Made::in_normal_mode, 1, program_image_of},
-    {"SUBSYS_B.ROM", Made::in_normal_mode, 1, program_image_of},
-    {"INITIATE.BIN", Made::input, 2, initiator_of},
-    {"BOOT_BAS.ROM", Made::input, 2, basic_boot_of},
-    {"BOOT_DOS.ROM", Made::input, 2, dos_boot_of},
-    {"INITIATE.ROM", Made::always, 2, initiator_image_of},
+    {"SUBSYS_C.ROM", Made::input, 1, 0, subsys_c_of},
+    {"SUBSYSCG.ROM", Made::always, 1, 8192, character_image_of},
+    {"SUBSYS_A.ROM", Made::in_normal_mode, 1, 8192, program_image_of},
+    {"SUBSYS_B.ROM", Made::in_normal_mode, 1, 8192, program_image_of},
+    {"INITIATE.BIN", Made::input, 2, 0, initiator_of},
+    {"BOOT_BAS.ROM", Made::input, 2, 0, basic_boot_of},
+    {"BOOT_DOS.ROM", Made::input, 2, 0, dos_boot_of},
+    {"INITIATE.ROM", Made::always, 2, 8192, initiator_image_of},
 };
+
+// The row of the named file; std::out_of_range for a name that the table lacks.
+inline const ExpectedFile& expected_file(const std::string& name) {
+  for (const ExpectedFile& file : expected_files) {
+    if (file.name == name) {
+      return file;
+    }
+  }
+  throw std::out_of_range(name + " is not in expected_files");
+}
 
 inline bool is_made(const ExpectedFile& file, Mode mode) {
   return file.made == Made::always || (file.made == Made::in_normal_mode && mode == Mode::normal);
