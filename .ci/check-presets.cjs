@@ -11,7 +11,6 @@ const { parse } = require("yaml");
 const leftToCiRun = {
   demo: "README.md's first command, which .ci/run's fresh roots run",
   fuzz: "30 s of fuzzing, in .ci/run's Debian 12 root",
-  armhf: "the second ARM suite, in .ci/run's Debian 13 root",
 };
 
 const read = (file) => readFileSync(file, "utf8");
