@@ -9,8 +9,7 @@
 
 namespace {
 
-// Large enough that a big copy runs at the speed of the disk.
-constexpr std::size_t buffer_size = 64 * 1024;
+constexpr std::size_t buffer_size = stream_block_size;
 
 // Zero runs from this size on are allocated by the file system where it can.
 constexpr std::uint64_t allocation_threshold = 1024 * 1024;

@@ -1,4 +1,5 @@
-// Byte streams: the only way the programs touch files.
+// Byte streams: the only way the programs read and write files (v2gen's steps also look at a name
+// or a link through file_platform.h, to tell its files apart).
 //
 // A stream is one file opened in binary mode, either for reading or for writing, never both.
 // Bytes pass unchanged in both directions. Whoever opens a stream owns it and closes it with
@@ -26,6 +27,10 @@ struct ByteStreamCloser {
 };
 
 using Stream = std::unique_ptr<ByteStream, ByteStreamCloser>;
+
+// The bytes that a stream reads or writes in one call of the system's: large enough that a big
+// copy runs at the speed of the disk.
+constexpr std::size_t stream_block_size = 64 * 1024;
 
 // The byte that the counted copies give for each read at or beyond the end of their source.
 constexpr unsigned char padding_byte = 0xFF;

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr std::size_t block = 64 * 1024;
+constexpr std::size_t block = stream_block_size;
 
 struct Case {
   const char* what;

@@ -56,7 +56,8 @@ int program_main(int argc, char* argv[]) {
   const char* name = argv[1];
   const char* size = argv[2];
 
-  // Checked before the open: a mistyped size must not empty an existing file.
+  // Checked before the open: a size that holds no number must not empty an existing file. One that
+  // begins with a number ("8K") is that number, to which the file is then emptied.
   std::optional<std::uint32_t> count = parse_hex_count(size);
   if (!count) {
     print_invalid_size(size);
