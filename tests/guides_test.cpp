@@ -47,6 +47,10 @@ const std::set<std::string> not_program_lines = {"if errorlevel 1",
                                                  "echo %ERRORLEVEL%",
                                                  "$LASTEXITCODE",
                                                  "cmd /c 'v2gen > log.txt'",
+                                                 "v2gen > log.txt",
+                                                 "C:\\Tools",
+                                                 ";C:\\Tools",
+                                                 "Path",
                                                  "This app can't run on your PC"};
 
 // The lines that v2gen prints whole, as its messages.h lists them, and the wait line; the Japanese
