@@ -243,6 +243,30 @@ TEST_F(ByteStreamTest, OpenFailuresGiveNoStreamAndTellWhy) {
   }
 }
 
+// With no descriptor left, an open fails before it makes or empties a file, so that nothing is
+// ever made that would have to be taken back.
+TEST_F(ByteStreamTest, NoDescriptorLeftMakesAndEmptiesNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
+#endif
+  write_file(folder_ / "kept", "kept bytes");
+  {
+    AllDescriptorsTaken taken;
+    for (bool create : {true, false}) {
+      KeptOpen found = KeptOpen::existing;
+      errno = 0;
+      EXPECT_FALSE(open_write_kept(path(create ? "made" : "kept").c_str(), create, found));
+      EXPECT_EQ(found, KeptOpen::failed);
+      EXPECT_EQ(errno, EMFILE);
+    }
+    errno = 0;
+    EXPECT_FALSE(open_write(path("kept").c_str()));
+    EXPECT_EQ(errno, EMFILE);
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "made"));
+  EXPECT_EQ(read_file(folder_ / "kept"), "kept bytes");
+}
+
 // The full device accepts the open and refuses every write, as a full disk does.
 TEST_F(ByteStreamTest, CloseReportsWritesThatDidNotReachTheFile) {
   const std::string device = full_device();

@@ -57,24 +57,6 @@ int errno_of(DWORD error) {
 
 HANDLE system_handle(FileHandle file) { return reinterpret_cast<HANDLE>(_get_osfhandle(file)); }
 
-// Removes a file that this program has just made, by its handle, not by its name: a name may now
-// lead elsewhere, and removing a link's name would leave the file at its far end.
-bool remove_open_file(HANDLE file) {
-  HANDLE removable =
-      ReOpenFile(file, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
-  if (removable == INVALID_HANDLE_VALUE) {
-    errno = errno_of(GetLastError());
-    return false;
-  }
-  FILE_DISPOSITION_INFO remove{TRUE};
-  bool removed = SetFileInformationByHandle(removable, FileDispositionInfo, &remove, sizeof remove);
-  if (!removed) {
-    errno = errno_of(GetLastError());
-  }
-  CloseHandle(removable);
-  return removed;
-}
-
 // Volume and 128-bit id, as ReFS needs; the 64-bit index of older calls is not unique there, and
 // is taken only where the file system does not know the newer call.
 bool identity_of(HANDLE file, FileIdentity& identity) {
@@ -103,33 +85,10 @@ bool identity_of(HANDLE file, FileIdentity& identity) {
   return true;
 }
 
-}  // namespace
-
-// The C runtime's descriptors: binary mode, shared like fopen's files. The runtime keeps
-// descriptors 0 to 2 for the standard streams even when the program has none, so no open takes
-// their place.
-FileHandle file_open_read(const char* path) {
-  const wchar_t* name = wide_name(path);
-  return name != nullptr ? _wopen(name, _O_RDONLY | _O_BINARY) : no_file;
-}
-
-FileHandle file_open_write(const char* path) {
-  const wchar_t* name = wide_name(path);
-  return name != nullptr
-             ? _wopen(name, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE)
-             : no_file;
-}
-
-// Shared for deletion too, so that a file that this open made can be taken back (remove_open_file)
-// when it gets no descriptor. What is at the name is asked of the system step by step, as on POSIX:
-// CREATE_NEW refuses a name that exists, a link to nothing among them, which OPEN_EXISTING
-// then cannot open. An oplock that another program holds is waited for by the open itself.
-FileHandle file_open_write_kept(const char* path, bool create, KeptOpen& found) {
-  found = KeptOpen::failed;
-  const wchar_t* name = wide_name(path);
-  if (name == nullptr) {
-    return no_file;
-  }
+// What is at the name is asked of the system step by step, as on POSIX: CREATE_NEW refuses a name
+// that exists, a link to nothing among them, which OPEN_EXISTING then cannot open. An oplock that
+// another program holds is waited for by the open itself.
+HANDLE open_kept(const wchar_t* name, bool create, KeptOpen& found) {
   auto open = [name](DWORD disposition) {
     return CreateFileW(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                        nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -151,23 +110,57 @@ FileHandle file_open_write_kept(const char* path, bool create, KeptOpen& found) 
           attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
       found = create || link ? KeptOpen::link_to_nothing : KeptOpen::missing;
       errno = ENOENT;
-      return no_file;
+      return INVALID_HANDLE_VALUE;
     }
   }
   if (file == INVALID_HANDLE_VALUE) {
     found = KeptOpen::failed;
     errno = errno_of(GetLastError());
+  }
+  return file;
+}
+
+}  // namespace
+
+// The C runtime's descriptors: binary mode, shared like fopen's files. The runtime keeps
+// descriptors 0 to 2 for the standard streams even when the program has none, so no open takes
+// their place.
+FileHandle file_open_read(const char* path) {
+  const wchar_t* name = wide_name(path);
+  return name != nullptr ? _wopen(name, _O_RDONLY | _O_BINARY) : no_file;
+}
+
+FileHandle file_open_write(const char* path) {
+  const wchar_t* name = wide_name(path);
+  return name != nullptr
+             ? _wopen(name, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE)
+             : no_file;
+}
+
+// The C runtime's descriptor is held before anything is made (the null device keeps it meanwhile),
+// so that a file made here never has to be taken back for the want of one.
+FileHandle file_open_write_kept(const char* path, bool create, KeptOpen& found) {
+  found = KeptOpen::failed;
+  const wchar_t* name = wide_name(path);
+  if (name == nullptr) {
     return no_file;
   }
+  int held = _wopen(L"NUL", _O_RDONLY | _O_BINARY);
+  if (held < 0) {
+    return no_file;
+  }
+  HANDLE file = open_kept(name, create, found);
+  int error = errno;
+  _close(held);
+  if (file == INVALID_HANDLE_VALUE) {
+    errno = error;
+    return no_file;
+  }
+  // The descriptor just given back: this program runs one thread, which nothing else can take it.
   int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
   if (descriptor < 0) {
-    int error = errno;
-    if (found == KeptOpen::created) {
-      remove_open_file(file);
-    }
     CloseHandle(file);
     found = KeptOpen::failed;
-    errno = error;
   }
   return descriptor;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "test_files.h"
 
@@ -51,6 +52,20 @@ void make_link_to_nothing(const std::string& target, const std::filesystem::path
 // "" under Wine, which shows no such entry at all (its programs still open the link, and a file
 // made through it appears at the far end).
 std::string shown_link_to_nothing(const std::string& target);
+
+// Takes every descriptor that the process may still open (on POSIX under a limit lowered for the
+// while), so that the next open fails with EMFILE, and gives them back when it goes.
+class AllDescriptorsTaken {
+ public:
+  AllDescriptorsTaken();
+  ~AllDescriptorsTaken();
+  AllDescriptorsTaken(const AllDescriptorsTaken&) = delete;
+  AllDescriptorsTaken& operator=(const AllDescriptorsTaken&) = delete;
+
+ private:
+  std::vector<int> taken_;
+  std::uint64_t limit_ = 0;  // the limit to give back, where one was lowered
+};
 
 // Whether a program sees a symbolic link to nothing before it tries to make a file through it.
 // Wine shows its programs no such link until then: v2gen refuses it at its turn there, not before

@@ -1,10 +1,13 @@
+#include <fcntl.h>
 #include <iconv.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #if defined(__linux__)
 #include <sys/mount.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -45,6 +48,32 @@ std::string shown_link_to_nothing(const std::string& target) { return shown_link
 std::string null_device_link_target() { return null_device; }
 
 bool links_to_nothing_are_seen() { return true; }
+
+// A limit of a few dozen above what is open, so that taking the rest costs little.
+AllDescriptorsTaken::AllDescriptorsTaken() {
+  struct rlimit files {};
+  getrlimit(RLIMIT_NOFILE, &files);
+  limit_ = files.rlim_cur;
+  int highest = open("/dev/null", O_RDONLY);
+  if (highest >= 0) {
+    close(highest);
+    files.rlim_cur = std::min<rlim_t>(files.rlim_cur, static_cast<rlim_t>(highest) + 32);
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
+  for (int file; (file = open("/dev/null", O_RDONLY)) >= 0;) {
+    taken_.push_back(file);
+  }
+}
+
+AllDescriptorsTaken::~AllDescriptorsTaken() {
+  for (int file : taken_) {
+    close(file);
+  }
+  struct rlimit files {};
+  getrlimit(RLIMIT_NOFILE, &files);
+  files.rlim_cur = static_cast<rlim_t>(limit_);
+  setrlimit(RLIMIT_NOFILE, &files);
+}
 
 bool can_link_to_full_device() { return true; }
 

@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <cerrno>
@@ -130,6 +132,19 @@ std::string shown_link_to_nothing(const std::string&) { return ""; }
 std::string null_device_link_target() { return full_device().empty() ? "" : "/dev/null"; }
 
 bool links_to_nothing_are_seen() { return false; }
+
+// The C runtime's table of descriptors has a fixed size (2048 in msvcrt).
+AllDescriptorsTaken::AllDescriptorsTaken() {
+  for (int file; (file = _wopen(L"NUL", _O_RDONLY)) >= 0;) {
+    taken_.push_back(file);
+  }
+}
+
+AllDescriptorsTaken::~AllDescriptorsTaken() {
+  for (int file : taken_) {
+    _close(file);
+  }
+}
 
 bool can_link_to_full_device() { return false; }
 
