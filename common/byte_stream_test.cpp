@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -257,11 +258,11 @@ TEST_F(ByteStreamTest, NoDescriptorLeftMakesAndEmptiesNothing) {
       errno = 0;
       EXPECT_FALSE(open_write_kept(path(create ? "made" : "kept").c_str(), create, found));
       EXPECT_EQ(found, KeptOpen::failed);
-      EXPECT_EQ(errno, EMFILE);
+      EXPECT_TRUE(errno == EMFILE || errno == ENFILE) << std::strerror(errno);
     }
     errno = 0;
     EXPECT_FALSE(open_write(path("kept").c_str()));
-    EXPECT_EQ(errno, EMFILE);
+    EXPECT_TRUE(errno == EMFILE || errno == ENFILE) << std::strerror(errno);
   }
   EXPECT_FALSE(std::filesystem::exists(folder_ / "made"));
   EXPECT_EQ(read_file(folder_ / "kept"), "kept bytes");

@@ -130,11 +130,19 @@ FileHandle file_open_read(const char* path) {
   return name != nullptr ? _wopen(name, _O_RDONLY | _O_BINARY) : no_file;
 }
 
+// A descriptor is held first, as for file_open_write_kept: some C runtimes (Wine's) empty the file
+// before they find that no descriptor is left.
 FileHandle file_open_write(const char* path) {
   const wchar_t* name = wide_name(path);
-  return name != nullptr
-             ? _wopen(name, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE)
-             : no_file;
+  if (name == nullptr) {
+    return no_file;
+  }
+  int held = _wopen(L"NUL", _O_RDONLY | _O_BINARY);
+  if (held < 0) {
+    return no_file;
+  }
+  _close(held);
+  return _wopen(name, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
 }
 
 // The C runtime's descriptor is held before anything is made (the null device keeps it meanwhile),
