@@ -111,7 +111,8 @@ package)
   for target in "" windows/ windows32/ arm64/ armhf/; do
     cpack --config "build/package/${target}CPackConfig.cmake" -B build/package/cpack
   done
-  cd build/packages && LC_ALL=C sha256sum -- * >SHA256SUMS
+  # In the C locale before the names are expanded, should a shell order * by the locale's.
+  export LC_ALL=C && cd build/packages && sha256sum -- * >SHA256SUMS
   ;;
 *)
   status=0
