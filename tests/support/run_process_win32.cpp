@@ -25,6 +25,20 @@ std::string quoted(const std::string& argument) {
   return result + "\"";
 }
 
+// What the system says of an error, in its own words, and its number.
+std::string error_text(DWORD error) {
+  wchar_t* words = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&words), 0, nullptr);
+  std::wstring text = length > 0 ? std::wstring(words, length) : L"";
+  LocalFree(words);
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) {
+    text.pop_back();
+  }
+  return narrow(text) + " (error " + std::to_string(error) + ")";
+}
+
 // A handle that the child can inherit as a standard stream.
 HANDLE open_inheritable(const std::wstring& path, DWORD access, DWORD disposition, DWORD flags) {
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -32,7 +46,7 @@ HANDLE open_inheritable(const std::wstring& path, DWORD access, DWORD dispositio
       CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   &inheritable, disposition, flags, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    throw std::runtime_error("cannot open a stream for the child");
+    throw std::runtime_error("cannot open a stream for the child: " + error_text(GetLastError()));
   }
   return file;
 }
@@ -73,7 +87,7 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE reader = INVALID_HANDLE_VALUE;
     if (!CreatePipe(&reader, &out, &inheritable, 0)) {
-      throw std::runtime_error("cannot make a pipe for the child");
+      throw std::runtime_error("cannot make a pipe for the child: " + error_text(GetLastError()));
     }
     CloseHandle(reader);
   } else if (redirection.stdout_path.empty()) {
@@ -95,6 +109,7 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
   const bool started =
       CreateProcessW(wide(program).c_str(), wide_command_line.data(), nullptr, nullptr, TRUE, 0,
                      nullptr, folder.wstring().c_str(), &startup, &child);
+  const std::string start_error = started ? "" : error_text(GetLastError());
   DWORD exit_code = 0;
   if (started) {
     if (WaitForSingleObject(child.hProcess, run_time_limit_seconds * 1000) != WAIT_OBJECT_0) {
@@ -117,7 +132,7 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     CloseHandle(err);
   }
   if (!started) {
-    throw std::runtime_error("cannot start " + program);
+    throw std::runtime_error("cannot start " + program + ": " + start_error);
   }
   if (exit_code == STILL_ACTIVE) {
     throw std::runtime_error(program + " did not end in time");
