@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <cstdio>
 #include <stdexcept>
 
 #include "run_process.h"
@@ -61,6 +62,29 @@ HANDLE new_capture_file(const char* stream) {
                           FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE);
 }
 
+// Whether this runs under Wine, which gives its ntdll a function of its own.
+bool under_wine() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+std::size_t bytes_in(HANDLE file) {
+  LARGE_INTEGER size{};
+  return file != INVALID_HANDLE_VALUE && GetFileSizeEx(file, &size)
+             ? static_cast<std::size_t>(size.QuadPart)
+             : 0;
+}
+
+// Whether a start that CreateProcessW refused with this error was lost by Wine itself. Wine says
+// ERROR_INTERNAL_ERROR when the new process went away before Wine had made it ready to run, with
+// no word of why; on a busy machine that happens now and then, most of all while a new session
+// of the prefix settles. Windows gives a program that cannot run errors of its own. None of the
+// program's code has run then, and nothing reached its streams, so starting it once more cannot
+// hide a fault of the program: one that fails so again is reported with both errors.
+bool wine_lost_the_start(DWORD error, HANDLE out, HANDLE err) {
+  return error == ERROR_INTERNAL_ERROR && under_wine() && bytes_in(out) == 0 && bytes_in(err) == 0;
+}
+
 std::string read_all(HANDLE file) {
   std::string bytes;
   SetFilePointer(file, 0, nullptr, FILE_BEGIN);
@@ -106,10 +130,20 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
   startup.hStdError = err;
   PROCESS_INFORMATION child{};
   // The folder goes by its wide name: the ANSI call would garble one outside the ANSI code page.
-  const bool started =
-      CreateProcessW(wide(program).c_str(), wide_command_line.data(), nullptr, nullptr, TRUE, 0,
-                     nullptr, folder.wstring().c_str(), &startup, &child);
-  const std::string start_error = started ? "" : error_text(GetLastError());
+  auto start = [&] {
+    return CreateProcessW(wide(program).c_str(), wide_command_line.data(), nullptr, nullptr, TRUE,
+                          0, nullptr, folder.wstring().c_str(), &startup, &child) != 0;
+  };
+  bool started = start();
+  DWORD start_failure = started ? 0 : GetLastError();
+  std::string start_error = started ? "" : error_text(start_failure);
+  if (!started && wine_lost_the_start(start_failure, out, err)) {
+    // Said on the test's own standard error, so that the test's log shows it.
+    std::fprintf(stderr, "note: Wine lost the start of %s (%s); it is started once more\n",
+                 program.c_str(), start_error.c_str());
+    started = start();
+    start_error += started ? "" : "; once more, " + error_text(GetLastError());
+  }
   DWORD exit_code = 0;
   if (started) {
     if (WaitForSingleObject(child.hProcess, run_time_limit_seconds * 1000) != WAIT_OBJECT_0) {
