@@ -5,7 +5,9 @@
 // and press one; everything else ends by itself.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <winternl.h>
 
+#include <cstdio>
 #include <string>
 
 #include "expected_lines.h"
@@ -47,6 +49,7 @@ class Child {
 
   bool started() const { return started_; }
   DWORD id() const { return process_.dwProcessId; }
+  HANDLE process() const { return process_.hProcess; }
   bool ended_within(DWORD milliseconds) const {
     return WaitForSingleObject(process_.hProcess, milliseconds) == WAIT_OBJECT_0;
   }
@@ -89,6 +92,30 @@ std::string screen_text() {
   std::string text = screen_text(output);
   CloseHandle(output);
   return text;
+}
+
+// A handle of this process's own to the console screen that child writes its standard output
+// to, through which the screen can be read without attaching to the console; none before the
+// child has its standard output.
+HANDLE screen_of(const Child& child) {
+  PROCESS_BASIC_INFORMATION basic{};
+  PEB peb{};
+  RTL_USER_PROCESS_PARAMETERS parameters{};
+  HANDLE screen = INVALID_HANDLE_VALUE;
+  if (NtQueryInformationProcess(child.process(), ProcessBasicInformation, &basic, sizeof basic,
+                                nullptr) != 0 ||
+      !ReadProcessMemory(child.process(), basic.PebBaseAddress, &peb, sizeof peb, nullptr) ||
+      !ReadProcessMemory(child.process(), peb.ProcessParameters, &parameters, sizeof parameters,
+                         nullptr)) {
+    return INVALID_HANDLE_VALUE;
+  }
+  // The standard handles follow the console's handle and flags, which the header leaves unnamed.
+  HANDLE output = parameters.Reserved2[3];
+  if (output == nullptr || !DuplicateHandle(child.process(), output, GetCurrentProcess(), &screen,
+                                            0, FALSE, DUPLICATE_SAME_ACCESS)) {
+    return INVALID_HANDLE_VALUE;
+  }
+  return screen;
 }
 
 enum class Key { pressed_and_let_go, let_go };
@@ -152,13 +179,25 @@ class ConsoleWindowTest : public ::testing::Test {
   void SetUp() override { V1Inputs().write_to(folder_.path()); }
   void TearDown() override { FreeConsole(); }
 
-  // Whether v2gen has written its last file, or ended. Whoever attaches to its console before it
-  // has looked at that console would share it, and so keep it from waiting.
-  bool v2gen_done(const Child& v2gen) const {
+  // Whether v2gen has asked for a key, or ended. Whoever attaches to its console before it has
+  // looked at that console would share it, and so keep it from waiting. Its screen is read
+  // through its standard output where that is a handle to the screen (a console that its caller
+  // made and left); a new console that v2gen made itself cannot be read so, as Wine's handles to
+  // it lead to the console of whoever uses them: there the test waits for the last file and a
+  // while after it.
+  bool v2gen_asked_or_ended(const Child& v2gen) const {
     for (DWORD waited = 0; waited < end_limit_ms; waited += 100) {
+      HANDLE screen = screen_of(v2gen);
+      const std::string shown = screen_text(screen);
+      if (screen != INVALID_HANDLE_VALUE) {
+        CloseHandle(screen);
+      }
+      if (shown.find(v2gen_wait_line) != std::string::npos) {
+        return true;
+      }
       std::error_code error;
-      if (std::filesystem::file_size(folder_ / "INITIATE.ROM", error) ==
-          expected_file("INITIATE.ROM").size) {
+      if (shown.empty() && std::filesystem::file_size(folder_ / "INITIATE.ROM", error) ==
+                               expected_file("INITIATE.ROM").size) {
         Sleep(1000);
         return true;
       }
@@ -171,16 +210,23 @@ class ConsoleWindowTest : public ::testing::Test {
 
   // Watches the console of a v2gen that is to wait, as its user would: the screen shows the
   // outcome and the request, v2gen goes on waiting, also when a key is let go of (the one that
-  // started it, say), and a key pressed ends it with status 0.
+  // started it, say), and a key pressed ends it with status 0. A screen without the outcome when
+  // the test attaches tells that v2gen had not looked at its console yet, and nothing of v2gen:
+  // attached_early_ says so.
   void expect_wait_for_a_key(const Child& v2gen) {
+    attached_early_ = false;
     ASSERT_TRUE(v2gen.started());
-    ASSERT_TRUE(v2gen_done(v2gen));
+    ASSERT_TRUE(v2gen_asked_or_ended(v2gen)) << "v2gen neither asked for a key nor ended";
     ASSERT_FALSE(v2gen.ended_within(0))
         << "v2gen ended without waiting (status " << v2gen.exit_code() << ")";
     FreeConsole();
     ASSERT_TRUE(AttachConsole(v2gen.id()));
     std::string screen = screen_text();
-    EXPECT_NE(screen.find(v2gen_success_line), std::string::npos) << screen;
+    if (screen.find(v2gen_success_line) == std::string::npos) {
+      attached_early_ = true;
+      FreeConsole();
+      return;
+    }
     EXPECT_NE(screen.find(v2gen_wait_line), std::string::npos) << screen;
     EXPECT_FALSE(v2gen.ended_within(500)) << "v2gen did not wait for the key";
     ASSERT_TRUE(type_key(Key::let_go));
@@ -191,14 +237,25 @@ class ConsoleWindowTest : public ::testing::Test {
     FreeConsole();
   }
 
+  bool attached_early_ = false;
   TempFolder folder_;
 };
 
 TEST_F(ConsoleWindowTest, WindowOfItsOwnWaitsForAKey) {
   {
     SCOPED_TRACE("CREATE_NEW_CONSOLE, as a double click starts it");
-    Child v2gen(V2GEN_PROGRAM, "", CREATE_NEW_CONSOLE, folder_.path());
-    expect_wait_for_a_key(v2gen);
+    // On a busy machine Wine's console can take longer than the test waits to show the outcome;
+    // an attach that came that early is said, and the run made once more.
+    for (int run = 1; run <= 2; ++run) {
+      std::filesystem::remove(folder_ / "INITIATE.ROM");
+      Child v2gen(V2GEN_PROGRAM, "", CREATE_NEW_CONSOLE, folder_.path());
+      expect_wait_for_a_key(v2gen);
+      if (!attached_early_) {
+        break;
+      }
+      std::fprintf(stderr, "note: attached before v2gen showed its outcome (run %d)\n", run);
+    }
+    EXPECT_FALSE(attached_early_) << "twice attached before v2gen showed its outcome";
   }
   {
     SCOPED_TRACE("a console that its caller made for it and left, a key typed in it before");
@@ -209,6 +266,7 @@ TEST_F(ConsoleWindowTest, WindowOfItsOwnWaitsForAKey) {
     Child v2gen(V2GEN_PROGRAM, "", 0, folder_.path(), &console.handles);
     FreeConsole();
     expect_wait_for_a_key(v2gen);
+    EXPECT_FALSE(attached_early_) << "attached before v2gen showed its outcome";
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -605,16 +606,26 @@ TEST_F(V2genTest, RunsAtOnceInOneFolderAllSucceedWithTheWholeSet) {
   write_inputs();
   for (int round = 0; round < rounds; ++round) {
     std::vector<ProcessResult> results(runs_at_once);
+    // What a run that could not be started or waited for threw; it ends in a failure of this
+    // test, with its reason, where an exception out of the thread would end the whole program.
+    std::vector<std::string> errors(runs_at_once);
     std::vector<std::thread> runs;
-    for (ProcessResult& result : results) {
-      runs.emplace_back([&] { result = run_process(V2GEN_PROGRAM, {}, folder_.path()); });
+    for (int run = 0; run < runs_at_once; ++run) {
+      runs.emplace_back([&, run] {
+        try {
+          results[run] = run_process(V2GEN_PROGRAM, {}, folder_.path());
+        } catch (const std::exception& error) {
+          errors[run] = error.what();
+        }
+      });
     }
     for (std::thread& run : runs) {
       run.join();
     }
-    for (const ProcessResult& result : results) {
-      EXPECT_EQ(result.out, banner + success_line) << "round " << round;
-      EXPECT_EQ(result.status, 0) << "round " << round;
+    for (int run = 0; run < runs_at_once; ++run) {
+      ASSERT_EQ(errors[run], "") << "round " << round;
+      EXPECT_EQ(results[run].out, banner + success_line) << "round " << round;
+      EXPECT_EQ(results[run].status, 0) << "round " << round;
     }
     ASSERT_TRUE(folder_holds(folder_.path(), everything())) << "round " << round;
   }
