@@ -102,10 +102,6 @@ enum class Look {
 // "no such file" is failed, never nothing: a file that cannot be seen may still be there.
 Look file_look(const char* path, FileIdentity& identity);
 
-// Whether a look tells a symbolic link to nothing from nothing at all. Not on Windows, where Wine
-// shows its programs no such link of the host's: a name that seems free may lead elsewhere.
-bool file_links_to_nothing_are_seen();
-
 // The target of the symbolic link at path as the link holds it, into target (size bytes with the
 // closing zero). False when it cannot be read or does not fit, and always on Windows, where a
 // link's target is not read: every link to nothing is then refused as one that leads elsewhere.

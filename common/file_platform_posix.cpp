@@ -91,15 +91,16 @@ FileHandle create_exclusively(const char* path, KeptOpen& found) {
   return file;
 }
 
-// Whether the name, itself and not what it may lead to, is missing: then there is nothing to open.
-bool name_is_missing(const char* path, bool& is_link) {
+// What the name itself is, not what it may lead to: nothing (then there is nothing to open), a
+// link, something else, or a look that failed, which says nothing of what is there.
+enum class Name { missing, link, other, unseen };
+
+Name look_at_name(const char* path) {
   struct stat status {};
   if (retried([&] { return fstatat(AT_FDCWD, path, &status, AT_SYMLINK_NOFOLLOW); }) != 0) {
-    is_link = false;
-    return errno == ENOENT;
+    return errno == ENOENT ? Name::missing : Name::unseen;
   }
-  is_link = S_ISLNK(status.st_mode);
-  return false;
+  return S_ISLNK(status.st_mode) ? Name::link : Name::other;
 }
 
 bool file_status(FileHandle file, struct stat& status) {
@@ -115,14 +116,14 @@ FileHandle file_open_read(const char* path) {
 FileHandle file_open_write(const char* path) { return open_for_writing(path, O_CREAT | O_TRUNC); }
 
 FileHandle file_open_write_kept(const char* path, bool create, KeptOpen& found) {
-  bool is_link = create;  // after a refused exclusive open, whatever is there may be a link
+  Name name = Name::link;  // after a refused exclusive open, whatever is there may be a link
   if (create) {
     FileHandle file = create_exclusively(path, found);
     if (found != KeptOpen::existing) {
       return file;
     }
-  } else if (name_is_missing(path, is_link)) {
-    found = KeptOpen::missing;
+  } else if ((name = look_at_name(path)) != Name::link && name != Name::other) {
+    found = name == Name::missing ? KeptOpen::missing : KeptOpen::failed;
     return no_file;
   }
   // Something is there (or was, a moment ago).
@@ -131,7 +132,7 @@ FileHandle file_open_write_kept(const char* path, bool create, KeptOpen& found) 
     found = KeptOpen::existing;
   } else if (errno == ENOENT) {
     // A file that vanished meanwhile is nothing; a link that still leads to nothing is refused.
-    found = is_link ? KeptOpen::link_to_nothing : KeptOpen::missing;
+    found = name == Name::link ? KeptOpen::link_to_nothing : KeptOpen::missing;
     errno = ENOENT;
   } else {
     found = KeptOpen::failed;
@@ -235,8 +236,6 @@ Look file_look(const char* path, FileIdentity& identity) {
   identity = identity_of(status);
   return Look::file;
 }
-
-bool file_links_to_nothing_are_seen() { return true; }
 
 bool file_link_target(const char* path, char* target, std::size_t size) {
   ssize_t length = readlink(path, target, size);

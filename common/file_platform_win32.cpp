@@ -105,7 +105,14 @@ HANDLE open_kept(const wchar_t* name, bool create, KeptOpen& found) {
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
       // The attributes are the name's own: a link to nothing still has them. A file that
       // another program made there meanwhile counts as nothing until its turn comes.
+      // A look at the attributes that fails says nothing of what is there.
       DWORD attributes = GetFileAttributesW(name);
+      const DWORD look = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_SUCCESS;
+      if (look != ERROR_SUCCESS && look != ERROR_FILE_NOT_FOUND && look != ERROR_PATH_NOT_FOUND) {
+        found = KeptOpen::failed;
+        errno = errno_of(look);
+        return INVALID_HANDLE_VALUE;
+      }
       bool link =
           attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
       found = create || link ? KeptOpen::link_to_nothing : KeptOpen::missing;
@@ -241,8 +248,6 @@ Look file_look(const char* path, FileIdentity& identity) {
   errno = EAGAIN;  // the name was made between the two looks
   return Look::failed;
 }
-
-bool file_links_to_nothing_are_seen() { return false; }
 
 // A link's target would be read through its reparse data, whose forms (absolute, relative, NT
 // paths, mount points) this program does not take apart: every link to nothing leads elsewhere.

@@ -489,6 +489,18 @@ TEST_F(V2genTest, CompatibleModeHoldsApartTheFilesOfItsRunAlone) {
   EXPECT_TRUE(folder_holds(second.path(),
                            inputs_and({{"INITIATE.ROM", earlier},
                                        {"SUBSYSCG.ROM", shown_link("INITIATE.ROM", earlier)}})));
+
+  // The initiator step is the same in both modes, and holds its inputs apart from the outputs of
+  // the run's mode alone: SUBSYS_A.ROM may be another name of INITIATE.BIN here.
+  TempFolder third;
+  v1_.write_to(third.path());
+  std::filesystem::create_hard_link(third / "INITIATE.BIN", third / "SUBSYS_A.ROM");
+  ProcessResult initiator_named_twice =
+      run_process(V2GEN_PROGRAM, {"-compatiblerom"}, third.path());
+  EXPECT_EQ(initiator_named_twice.out, mode_line + banner + success_line);
+  EXPECT_EQ(initiator_named_twice.status, 0);
+  EXPECT_TRUE(folder_holds(
+      third.path(), overlaid(v1_.everything(Mode::compatible), {{"SUBSYS_A.ROM", v1_.initiator}})));
 }
 
 // The one link to nothing that v2gen writes through: one of SUBSYS_A.ROM and SUBSYS_B.ROM to the

@@ -143,6 +143,10 @@ bool write_initiator_image(Stream image, StepFiles& files) {
   return dos_read && image_written;
 }
 
+// What the sub-system step saw before it began any output, for the initiator step that follows it
+// in the same run; a run has one of each, one after the other.
+RunSeen seen_before_the_run{};
+
 }  // namespace
 
 // SUBSYS_C.ROM is read whole and closed before the first output is begun, so that a source that
@@ -150,6 +154,8 @@ bool write_initiator_image(Stream image, StepFiles& files) {
 bool build_subsystem_images(bool compatible) {
   StepFiles files(run_files, std::size(run_files), Step::subsystem, compatible);
   files.judges_later_steps = true;  // so that the run refuses before it begins any output
+  seen_before_the_run.taken = false;
+  files.run_seen = &seen_before_the_run;
   if (!open_step_files(files)) {
     return false;
   }
@@ -174,9 +180,15 @@ bool build_subsystem_images(bool compatible) {
 
 // Every source is opened before the image is begun, so that a missing one cannot leave an emptied
 // or partial INITIATE.ROM in place of a good one. The step ends at the first failed read or write.
+// The step builds the same image in either mode; it holds its files apart from those of the run's
+// mode, which the sub-system step before it saw (the normal mode when it runs alone).
 bool build_initiator_image() {
-  StepFiles files(run_files, std::size(run_files), Step::initiator, false);
-  if (!open_step_files(files)) {
+  StepFiles files(run_files, std::size(run_files), Step::initiator,
+                  seen_before_the_run.taken && seen_before_the_run.compatible);
+  files.run_seen = &seen_before_the_run;
+  const bool opened = open_step_files(files);
+  seen_before_the_run.taken = false;  // for this run alone
+  if (!opened) {
     return false;
   }
   for (std::size_t turn = 0; turn < files.turn_count; ++turn) {

@@ -355,6 +355,25 @@ TEST(BuildStepsFaults, AnInputThatLeadsToAnOutputNotMadeYetIsRefused) {
   }
 }
 
+// An input that was missing when the run began, and that something then put there as a link to an
+// output that the first step made, is compared with that output before the initiator step writes:
+// a good INITIATE.ROM stays as it was.
+TEST(BuildStepsFaults, InputPutThereDuringTheRunIsComparedWithWhatTheRunMade) {
+  for (const std::string& input : input_names(2)) {
+    for (const std::string& output : output_names(Mode::normal, 1)) {
+      SCOPED_TRACE(input + " made a link to " + output + " while the first step writes");
+      FakeFileSystem files;
+      add_inputs(files);
+      const std::string bytes = files.bytes(input);
+      files.overwrite("INITIATE.ROM", "a good INITIATE.ROM");
+      files.remove(input);
+      files.on_call(FileCall::sync, output, 1, [&] { files.symlink(input, output); });
+      EXPECT_FALSE(run_whole(false));
+      EXPECT_EQ(files.bytes("INITIATE.ROM"), "a good INITIATE.ROM");
+    }
+  }
+}
+
 // A symbolic link to nothing at an output is refused before the run begins, wherever it leads,
 // but for a link to the plain name of another output of the same bytes that is missing: it is
 // then that output, made at its own turn.

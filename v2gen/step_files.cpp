@@ -48,6 +48,15 @@ struct Looks {
   bool taken[max_run_files];  // whether the look has been taken
 };
 
+// No look taken yet: every file counts as nothing until it is looked at.
+Looks nothing_looked_at() {
+  Looks looks{};
+  for (Look& found : looks.found) {
+    found = Look::nothing;
+  }
+  return looks;
+}
+
 // The output that the link to nothing at the output row is, when its target is the plain name, or
 // "./" and the name, of another output of the same bytes that is missing; row itself when it is
 // none.
@@ -125,13 +134,6 @@ bool step_rule_holds(const StepView& view, const Looks& looks, bool compare_inpu
   return true;
 }
 
-// Whether the step compares its inputs with the outputs of other steps. The first step of a run
-// does, for every step; a later one only where a link to nothing cannot be seen before the run
-// (Wine): an input that seemed missing may then lead to an output made since.
-bool compares_inputs(const StepFiles& files) {
-  return files.judges_later_steps || !file_links_to_nothing_are_seen();
-}
-
 // Whether the step judges the files of the row's step as that step's own.
 bool judges(const StepFiles& files, std::size_t row) {
   return files.run[row].step == files.step || files.judges_later_steps;
@@ -152,29 +154,57 @@ void look_at(const StepFiles& files, std::size_t row, Looks& looks) {
   }
 }
 
-// Looks at the files of the run that the rule needs (in either mode when later steps are judged
-// too): an open file by what it is, any other by its name. Every output, and every input that is
-// not open, first; the open inputs only when an output is there to be compared with, and the
-// rest only when one of the judged outputs is there.
-void look_at_files(const StepFiles& files, Looks& looks) {
+// Whether the open input is the very file that the first step of the run saw at its name before
+// any output was begun, and found to be none of them: the outputs made since are new files.
+bool is_as_seen_before(const StepFiles& files, std::size_t row, const Looks& looks) {
+  const RunSeen* seen = files.run_seen;
+  return seen != nullptr && seen->taken && seen->found[row] == Look::file &&
+         looks.found[row] == Look::file && seen->identity[row] == looks.identity[row];
+}
+
+// Looks at the files of the run that the rule needs (those of every step when later steps are
+// judged too): an open file by what it is, any other by its name. First each output that the step
+// judges and each input of a judged step that is not open, and, for a later step, its inputs, to
+// be compared with what the first step saw; then the other outputs where an input is to be
+// compared with them, and the rest only where an output is there to be compared with. True when
+// the step is to compare its inputs with the outputs of the other steps: the first step does, and a
+// later one for an input that is not the file seen before the run (one put there since, or one
+// that could not be seen then, as a link to nothing under Wine), which may be an output made since.
+bool look_at_files(const StepFiles& files, Looks& looks) {
+  const bool later = !files.judges_later_steps && files.run_seen != nullptr;
+  bool compares_inputs = files.judges_later_steps;
+  for (std::size_t row = 0; row < files.run_size; ++row) {
+    const bool output = files.run[row].use != Use::read;
+    if (!looks.taken[row] && judges(files, row) &&
+        (output || !files.streams[row] || (later && files.run[row].step == files.step))) {
+      look_at(files, row, looks);
+    }
+    if (!output && files.run[row].step == files.step && looks.taken[row] &&
+        !is_as_seen_before(files, row, looks)) {
+      compares_inputs = true;
+    }
+  }
   bool output_there = false;
   bool judged_output_there = false;
   for (std::size_t row = 0; row < files.run_size; ++row) {
-    const bool output = files.run[row].use != Use::read;
-    const bool compared = output && (judges(files, row) || compares_inputs(files));
-    if (!looks.taken[row] && (compared || (judges(files, row) && !files.streams[row]))) {
+    if (files.run[row].use == Use::read || !(judges(files, row) || compares_inputs)) {
+      continue;
+    }
+    if (!looks.taken[row]) {
       look_at(files, row, looks);
     }
-    if (compared && looks.taken[row] && looks.found[row] != Look::nothing) {
+    if (looks.found[row] != Look::nothing) {
       output_there = true;
       judged_output_there = judged_output_there || judges(files, row);
     }
   }
   for (std::size_t row = 0; row < files.run_size; ++row) {
-    if (!looks.taken[row] && (judged_output_there || (output_there && judges(files, row)))) {
+    if (!looks.taken[row] &&
+        (judged_output_there || (output_there && compares_inputs && judges(files, row)))) {
       look_at(files, row, looks);
     }
   }
+  return compares_inputs;
 }
 
 // Opens the outputs that are there and gives a turn to each that is not the output that it leads
@@ -218,23 +248,30 @@ bool open_step_files(StepFiles& files) {
       }
     }
   }
-  Looks looks{};
+  Looks looks = nothing_looked_at();
   if (!open_outputs(files, looks)) {
     return false;
   }
-  look_at_files(files, looks);
-  if (!step_rule_holds(view, looks, compares_inputs(files))) {
+  const bool compares_inputs = look_at_files(files, looks);
+  if (!step_rule_holds(view, looks, compares_inputs)) {
     return false;
   }
   if (!files.judges_later_steps) {
     return true;
   }
-  // Each later step as it will judge itself: in the normal mode, since it takes none.
+  // Each later step as it will judge itself, in the run's mode, and what they will compare with.
   for (std::size_t row = 0; row < files.run_size; ++row) {
     const Step later = files.run[row].step;
     if (later != files.step && (row == 0 || files.run[row - 1].step != later) &&
-        !step_rule_holds({files.run, files.run_size, later, false}, looks, true)) {
+        !step_rule_holds({files.run, files.run_size, later, files.compatible}, looks, true)) {
       return false;
+    }
+  }
+  if (files.run_seen != nullptr) {
+    *files.run_seen = {true, files.compatible, {}, {}};
+    for (std::size_t row = 0; row < files.run_size; ++row) {
+      files.run_seen->found[row] = looks.taken[row] ? looks.found[row] : Look::nothing;
+      files.run_seen->identity[row] = looks.identity[row];
     }
   }
   return true;
@@ -270,7 +307,7 @@ Stream begin_output(StepFiles& files, std::size_t turn) {
     if (found == KeptOpen::existing) {
       // Something took the name since the step's files were opened: another run, or a link. It
       // is written only if it may be.
-      Looks looks{};
+      Looks looks = nothing_looked_at();
       look_at_files(files, looks);
       SeenFile seen[max_run_files];
       see_files(view_of(files), looks, seen);

@@ -21,16 +21,27 @@
 #include <cstddef>
 
 #include "byte_stream.h"
+#include "file_platform.h"
 #include "run_file.h"
+
+// What the first step of a run saw of every file before it began any output, for the later steps:
+// the run's mode, and what was at each name (a file's identity where one was there).
+struct RunSeen {
+  bool taken;  // whether a first step has filled it
+  bool compatible;
+  Look found[max_run_files];
+  FileIdentity identity[max_run_files];
+};
 
 struct StepFiles {
   const RunFile* run;
   std::size_t run_size;
   Step step;
   bool compatible;
-  // Set for the first step of a run: it judges the files of every later step as well, each in the
-  // normal mode, since later steps take none.
+  // Set for the first step of a run: it judges the files of every later step as well, in the run's
+  // mode, and fills run_seen; a later step compares its open inputs with run_seen.
   bool judges_later_steps;
+  RunSeen* run_seen;
   Stream streams[max_run_files];  // by row
   bool begun[max_run_files];      // outputs handed over by begin_output
   // For an output that is a link to another output of its bytes, that output's row; its own row
@@ -46,6 +57,7 @@ struct StepFiles {
         step(which),
         compatible(compatible_mode),
         judges_later_steps(false),
+        run_seen(nullptr),
         begun(),
         written_as(),
         turns(),

@@ -393,8 +393,6 @@ Look file_look(const char* path, FileIdentity& identity) {
   return FakeFileSystem::installed().look(path, identity);
 }
 
-bool file_links_to_nothing_are_seen() { return true; }
-
 bool file_link_target(const char* path, char* target, std::size_t size) {
   return FakeFileSystem::installed().link_target(path, target, size);
 }

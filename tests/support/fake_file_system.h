@@ -61,6 +61,8 @@ class FakeFileSystem {
   void link(const std::string& path, const std::string& target) {
     files_[path] = files_.at(target);
   }
+  // Removes the name, as another program's rm would.
+  void remove(const std::string& path) { files_.erase(path); }
   // Makes a symbolic link named path whose target is the name target, there or not.
   void symlink(const std::string& path, const std::string& target) { links_[path] = target; }
   // Whether file_allocate_zeros does the work (true) or says that the system cannot (false).
