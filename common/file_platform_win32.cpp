@@ -85,6 +85,10 @@ bool identity_of(HANDLE file, FileIdentity& identity) {
   return true;
 }
 
+// A descriptor of the C runtime's, on the null device, that keeps its place until it is closed;
+// no_file, with errno telling why, when none is left.
+int hold_a_descriptor() { return _wopen(L"NUL", _O_RDONLY | _O_BINARY); }
+
 // What is at the name is asked of the system step by step, as on POSIX: CREATE_NEW refuses a name
 // that exists, a link to nothing among them, which OPEN_EXISTING then cannot open. An oplock that
 // another program holds is waited for by the open itself.
@@ -141,10 +145,7 @@ FileHandle file_open_read(const char* path) {
 // before they find that no descriptor is left.
 FileHandle file_open_write(const char* path) {
   const wchar_t* name = wide_name(path);
-  if (name == nullptr) {
-    return no_file;
-  }
-  int held = _wopen(L"NUL", _O_RDONLY | _O_BINARY);
+  int held = name != nullptr ? hold_a_descriptor() : no_file;
   if (held < 0) {
     return no_file;
   }
@@ -157,10 +158,7 @@ FileHandle file_open_write(const char* path) {
 FileHandle file_open_write_kept(const char* path, bool create, KeptOpen& found) {
   found = KeptOpen::failed;
   const wchar_t* name = wide_name(path);
-  if (name == nullptr) {
-    return no_file;
-  }
-  int held = _wopen(L"NUL", _O_RDONLY | _O_BINARY);
+  int held = name != nullptr ? hold_a_descriptor() : no_file;
   if (held < 0) {
     return no_file;
   }
@@ -171,7 +169,7 @@ FileHandle file_open_write_kept(const char* path, bool create, KeptOpen& found) 
     errno = error;
     return no_file;
   }
-  // The descriptor just given back: this program runs one thread, which nothing else can take it.
+  // The descriptor just given back: this program runs one thread, so nothing else takes it.
   int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
   if (descriptor < 0) {
     CloseHandle(file);
