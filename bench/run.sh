@@ -83,7 +83,6 @@ calls=$(syscalls "$v2gen")
 reference_calls=$(syscalls "$reference")
 count=$(instructions "$v2gen")
 reference_count=$(instructions "$reference")
-typical_peak=$(peak_kib "$v2gen")
 printf '  system calls, typical run:      %6s   (printing the five lines alone: %s; %s more, target: at most %s more)\n' \
   "$calls" "$reference_calls" "$((calls - reference_calls))" "$more_calls"
 printf '  instructions, typical run:      %6s   (printing the five lines alone: %s; ratio %s, target: at most %s)\n' \
@@ -92,6 +91,7 @@ within "v2gen's system calls more than the printer's" "$((calls - reference_call
 within "v2gen's instructions, ratio to the printer's" "$(ratio "$count" "$reference_count")" "$instruction_ratio"
 ! $deterministic || report
 
+typical_peak=$(cd "$work/typical" && peak_kib "$v2gen")
 make_inputs "$work/large" $((1024 * 1024 * 1024))
 large_peak=$(peak_kib "$v2gen")
 hyperfine --warmup 1 --runs 5 --style none --export-csv "$work/v2gen.csv" \

@@ -213,6 +213,8 @@ ZeroAllocation file_allocate_zeros(FileHandle, std::uint64_t) {
   return ZeroAllocation::unsupported;
 }
 
+// A name that another program makes between the two looks is looked at again: where several runs
+// make the same files at once, that is no rare moment.
 Look file_look(const char* path, FileIdentity& identity) {
   // No access is asked for, only the file's attributes; reparse points (links) are followed, and
   // the backup flag lets a folder be opened too.
@@ -220,30 +222,33 @@ Look file_look(const char* path, FileIdentity& identity) {
   if (name == nullptr) {
     return Look::failed;
   }
-  HANDLE file = CreateFileW(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file != INVALID_HANDLE_VALUE) {
-    bool known = identity_of(file, identity);
-    CloseHandle(file);
-    return known ? Look::file : Look::failed;
-  }
-  DWORD error = GetLastError();
-  errno = errno_of(error);
-  if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
-    return Look::failed;
-  }
-  // The attributes are the name's own: a link to nothing still has them.
-  DWORD attributes = GetFileAttributesW(name);
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    error = GetLastError();
+  constexpr int looks = 3;
+  for (int look = 0; look < looks; ++look) {
+    HANDLE file = CreateFileW(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      bool known = identity_of(file, identity);
+      CloseHandle(file);
+      return known ? Look::file : Look::failed;
+    }
+    DWORD error = GetLastError();
     errno = errno_of(error);
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Look::nothing
-                                                                          : Look::failed;
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+      return Look::failed;
+    }
+    // The attributes are the name's own: a link to nothing still has them.
+    DWORD attributes = GetFileAttributesW(name);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      error = GetLastError();
+      errno = errno_of(error);
+      return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Look::nothing
+                                                                            : Look::failed;
+    }
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      return Look::link_to_nothing;
+    }
   }
-  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    return Look::link_to_nothing;
-  }
-  errno = EAGAIN;  // the name was made between the two looks
+  errno = EAGAIN;  // made and gone again at every look
   return Look::failed;
 }
 
