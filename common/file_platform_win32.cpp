@@ -89,6 +89,23 @@ bool identity_of(HANDLE file, FileIdentity& identity) {
 // no_file, with errno telling why, when none is left.
 int hold_a_descriptor() { return _wopen(L"NUL", _O_RDONLY | _O_BINARY); }
 
+bool is_not_found(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// What is at a name where an open has just found no file. The attributes are the name's own, so a
+// link to nothing still has them; a file means that one was made there since the open. failed,
+// with errno telling why, when they cannot be read: that says nothing of what is there.
+Look without_file(const wchar_t* name) {
+  const DWORD attributes = GetFileAttributesW(name);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    errno = errno_of(error);
+    return is_not_found(error) ? Look::nothing : Look::failed;
+  }
+  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? Look::link_to_nothing : Look::file;
+}
+
 // What is at the name is asked of the system step by step, as on POSIX: CREATE_NEW refuses a name
 // that exists, a link to nothing among them, which OPEN_EXISTING then cannot open. An oplock that
 // another program holds is waited for by the open itself.
@@ -105,21 +122,15 @@ HANDLE open_kept(const wchar_t* name, bool create, KeptOpen& found) {
   if (!create || (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS)) {
     file = open(OPEN_EXISTING);
     found = KeptOpen::existing;
-    const DWORD error = file == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
-      // The attributes are the name's own: a link to nothing still has them. A file that
-      // another program made there meanwhile counts as nothing until its turn comes.
-      // A look at the attributes that fails says nothing of what is there.
-      DWORD attributes = GetFileAttributesW(name);
-      const DWORD look = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_SUCCESS;
-      if (look != ERROR_SUCCESS && look != ERROR_FILE_NOT_FOUND && look != ERROR_PATH_NOT_FOUND) {
+    if (file == INVALID_HANDLE_VALUE && is_not_found(GetLastError())) {
+      // A file that another program made there meanwhile counts as nothing until its turn comes.
+      const Look there = without_file(name);
+      if (there == Look::failed) {
         found = KeptOpen::failed;
-        errno = errno_of(look);
         return INVALID_HANDLE_VALUE;
       }
-      bool link =
-          attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-      found = create || link ? KeptOpen::link_to_nothing : KeptOpen::missing;
+      found =
+          create || there == Look::link_to_nothing ? KeptOpen::link_to_nothing : KeptOpen::missing;
       errno = ENOENT;
       return INVALID_HANDLE_VALUE;
     }
@@ -231,21 +242,14 @@ Look file_look(const char* path, FileIdentity& identity) {
       CloseHandle(file);
       return known ? Look::file : Look::failed;
     }
-    DWORD error = GetLastError();
+    const DWORD error = GetLastError();
     errno = errno_of(error);
-    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+    if (!is_not_found(error)) {
       return Look::failed;
     }
-    // The attributes are the name's own: a link to nothing still has them.
-    DWORD attributes = GetFileAttributesW(name);
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-      error = GetLastError();
-      errno = errno_of(error);
-      return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Look::nothing
-                                                                            : Look::failed;
-    }
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-      return Look::link_to_nothing;
+    const Look there = without_file(name);
+    if (there != Look::file) {
+      return there;
     }
   }
   errno = EAGAIN;  // made and gone again at every look
